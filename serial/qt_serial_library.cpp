@@ -1,0 +1,227 @@
+#include "qt_serial_library.h"
+
+#include "line_tables.h"
+
+#include <QCollator>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
+struct QtSerialLibrary::OpenPort {
+    QSerialPort serial;
+    int writeTimeoutMs = 100;
+    // A pseudo-terminal has no modem-control lines and no parity bits on a wire.
+    bool pseudoTerminal = false;
+};
+
+namespace {
+
+bool IsPseudoTerminal(const QString& path) {
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    // Unix98 pty slaves use the majors 136 to 143.
+    const unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+// What a pseudo-terminal cannot take counts as applied; on a real port a refused
+// setting is a failure.
+template <typename Port> bool Applied(Port& p, bool ok) {
+    if (!ok)
+        p.serial.clearError();
+    return ok || p.pseudoTerminal;
+}
+
+} // namespace
+
+QtSerialLibrary::QtSerialLibrary() : QtSerialLibrary(DefaultPortTable()) {}
+
+QtSerialLibrary::QtSerialLibrary(QStringList portTable) : table_(std::move(portTable)) {}
+
+QtSerialLibrary::~QtSerialLibrary() = default;
+
+QStringList QtSerialLibrary::DefaultPortTable() {
+    if (qEnvironmentVariableIsSet("TM60_PORTS"))
+        return qEnvironmentVariable("TM60_PORTS").split(QLatin1Char(','));
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names.append(info.systemLocation());
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::sort(names.begin(), names.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return names;
+}
+
+QString QtSerialLibrary::DevicePath(int port) const {
+    if (port < 1 || port > table_.size())
+        return {};
+    return table_.at(port - 1).trimmed();
+}
+
+QtSerialLibrary::OpenPort* QtSerialLibrary::Find(int port) {
+    const auto it = open_.find(port);
+    return it == open_.end() ? nullptr : it->second.get();
+}
+
+int QtSerialLibrary::sio_open(int port) {
+    const QString path = DevicePath(port);
+    if (path.isEmpty())
+        return sio::SIO_BADPORT;
+    if (Find(port))
+        return sio::SIO_OPENFAIL;
+    auto entry = std::make_unique<OpenPort>();
+    entry->serial.setPortName(path);
+    if (!entry->serial.open(QIODevice::ReadWrite))
+        return sio::SIO_OPENFAIL;
+    entry->pseudoTerminal = IsPseudoTerminal(path);
+    open_[port] = std::move(entry);
+    return 0;
+}
+
+int QtSerialLibrary::sio_close(int port) {
+    const auto it = open_.find(port);
+    if (it == open_.end())
+        return sio::SIO_BADPORT;
+    it->second->serial.close();
+    open_.erase(it);
+    return 0;
+}
+
+int QtSerialLibrary::sio_ioctl(int port, int baud, int mode) {
+    OpenPort* p = Find(port);
+    if (!p)
+        return sio::SIO_BADPORT;
+    const int rate = Global::CodeToBaud(baud);
+    if (rate <= 0)
+        return sio::SIO_BADPARM;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (mode & sio::PARITY_MASK) {
+    case sio::P_NONE:
+        parity = QSerialPort::NoParity;
+        break;
+    case sio::P_ODD:
+        parity = QSerialPort::OddParity;
+        break;
+    case sio::P_EVEN:
+        parity = QSerialPort::EvenParity;
+        break;
+    case sio::P_MRK:
+        parity = QSerialPort::MarkParity;
+        break;
+    case sio::P_SPC:
+        parity = QSerialPort::SpaceParity;
+        break;
+    default:
+        return sio::SIO_BADPARM;
+    }
+    const auto dataBits = static_cast<QSerialPort::DataBits>(5 + (mode & sio::BIT_MASK));
+    const QSerialPort::StopBits stopBits =
+        (mode & sio::STOP_2) ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    QSerialPort& s = p->serial;
+    if (!s.setBaudRate(rate) || !Applied(*p, s.setDataBits(dataBits)) ||
+        !Applied(*p, s.setParity(parity)) || !Applied(*p, s.setStopBits(stopBits))) {
+        s.clearError();
+        return sio::SIO_BADPARM;
+    }
+    return 0;
+}
+
+int QtSerialLibrary::sio_flowctrl(int port, int mode) {
+    OpenPort* p = Find(port);
+    if (!p)
+        return sio::SIO_BADPORT;
+    QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
+    if (mode & sio::FLOW_HW)
+        flow = QSerialPort::HardwareControl;
+    else if (mode & sio::FLOW_SW)
+        flow = QSerialPort::SoftwareControl;
+    if (!p->serial.setFlowControl(flow)) {
+        p->serial.clearError();
+        return sio::SIO_BADPARM;
+    }
+    return 0;
+}
+
+int QtSerialLibrary::sio_DTR(int port, int mode) {
+    OpenPort* p = Find(port);
+    if (!p)
+        return sio::SIO_BADPORT;
+    return Applied(*p, p->serial.setDataTerminalReady(mode != 0)) ? 0 : sio::SIO_BADPARM;
+}
+
+int QtSerialLibrary::sio_RTS(int port, int mode) {
+    OpenPort* p = Find(port);
+    if (!p)
+        return sio::SIO_BADPORT;
+    return Applied(*p, p->serial.setRequestToSend(mode != 0)) ? 0 : sio::SIO_BADPARM;
+}
+
+int QtSerialLibrary::sio_getbaud(int port) {
+    OpenPort* p = Find(port);
+    if (!p)
+        return sio::SIO_BADPORT;
+    return static_cast<int>(p->serial.baudRate());
+}
+
+int QtSerialLibrary::sio_SetWriteTimeouts(int port, int timeoutMs) {
+    OpenPort* p = Find(port);
+    if (!p)
+        return sio::SIO_BADPORT;
+    p->writeTimeoutMs = timeoutMs;
+    return 0;
+}
+
+int QtSerialLibrary::sio_GetWriteTimeouts(int port, int& timeoutMs) {
+    OpenPort* p = Find(port);
+    if (!p)
+        return sio::SIO_BADPORT;
+    timeoutMs = p->writeTimeoutMs;
+    return 0;
+}
+
+int QtSerialLibrary::sio_write(int port, const char* buf, int len) {
+    OpenPort* p = Find(port);
+    if (!p || len < 0)
+        return sio::SIO_BADPORT;
+    QSerialPort& s = p->serial;
+    const qint64 queued = s.write(buf, len);
+    if (queued < 0) {
+        s.clearError();
+        return sio::SIO_WRITEFAIL;
+    }
+    QDeadlineTimer deadline(std::max(p->writeTimeoutMs, 1));
+    while (s.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!s.waitForBytesWritten(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1))))
+            break;
+    }
+    const qint64 pending = s.bytesToWrite();
+    if (pending > 0) {
+        // What did not go out within the time-out is dropped, not sent later.
+        s.clear(QSerialPort::Output);
+        s.clearError();
+        return static_cast<int>(queued - pending);
+    }
+    return static_cast<int>(queued);
+}
+
+int QtSerialLibrary::sio_read(int port, char* buf, int len) {
+    OpenPort* p = Find(port);
+    if (!p || len <= 0)
+        return sio::SIO_BADPORT;
+    const qint64 n = p->serial.read(buf, len);
+    return n < 0 ? 0 : static_cast<int>(n);
+}

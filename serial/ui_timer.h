@@ -1,0 +1,36 @@
+// A user-interface timer with an enabled flag and an interval. An interval of 0
+// never ticks (a bare QTimer would fire on every event-loop pass); setting the
+// interval of a running timer restarts its countdown.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class UiTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit UiTimer(QObject* parent = nullptr, bool enabled = false, int intervalMs = 0);
+
+    bool enabled() const { return enabled_; }
+    int interval() const { return interval_; }
+    void setEnabled(bool on);
+    void setInterval(int ms);
+    void stop() { setEnabled(false); }
+    void start() { setEnabled(true); }
+
+    // True while a countdown is actually running (enabled with a positive interval).
+    bool running() const { return timer_.isActive(); }
+
+    // Delivers one tick now, as the countdown would; for tests and replays.
+    void deliverTick() { emit Tick(); }
+
+signals:
+    void Tick();
+
+private:
+    void apply();
+
+    QTimer timer_;
+    bool enabled_;
+    int interval_;
+};
