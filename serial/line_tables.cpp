@@ -17,8 +17,8 @@ bool LineTablesReady = false;
 void InitLineTables() {
     if (LineTablesReady)
         return;
-    BaudTexts = {"50",   "75",   "110",  "134",   "150",   "300",   "600",
-                 "1200", "1800", "2400", "4800",  "7200",  "9600",  "19200",
+    BaudTexts = {"50",    "75",    "110",    "134",    "150",    "300",   "600",
+                 "1200",  "1800",  "2400",   "4800",   "7200",   "9600",  "19200",
                  "38400", "57600", "115200", "230400", "460800", "921600"};
     for (std::size_t i = 0; i < BaudCodes.size(); ++i)
         BaudCodes[i] = static_cast<std::int16_t>(i);

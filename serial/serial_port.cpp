@@ -95,8 +95,8 @@ bool cComm::ConfigurePort() {
     const int mode = Settings.ParityCode | Settings.DataBitsCode | Settings.StopBitsCode;
     if (lib_.sio_ioctl(Settings.PortNo, Settings.BaudCode, mode) != 0)
         return false;
-    const int flow =
-        (Settings.HwFlowCtrl == 1 ? sio::FLOW_HW : 0) | (Settings.SwFlowCtrl == 1 ? sio::FLOW_SW : 0);
+    const int flow = (Settings.HwFlowCtrl == 1 ? sio::FLOW_HW : 0) |
+                     (Settings.SwFlowCtrl == 1 ? sio::FLOW_SW : 0);
     if (lib_.sio_flowctrl(Settings.PortNo, flow) != 0)
         return false;
     if (lib_.sio_DTR(Settings.PortNo, Settings.DtrState) != 0)

@@ -91,17 +91,16 @@ TEST_P(ByteRule, LowBitsAsUpperCaseDigits) {
     EXPECT_EQ(WordText(GetParam().value), GetParam().word);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codec, ByteRule,
-                         testing::Values(ByteRuleRow{0, "00", "00 00"}, ByteRuleRow{10, "0A", "00 0A"},
-                                         ByteRuleRow{255, "FF", "00 FF"},
-                                         ByteRuleRow{300, "2C", "01 2C"},
-                                         ByteRuleRow{-200, "38", "FF 38"},
-                                         ByteRuleRow{3950, "6E", "0F 6E"},
-                                         ByteRuleRow{-32768, "00", "80 00"}),
-                         [](const testing::TestParamInfo<ByteRuleRow>& info) {
-                             const auto v = info.param.value;
-                             return (v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Codec, ByteRule,
+    testing::Values(ByteRuleRow{0, "00", "00 00"}, ByteRuleRow{10, "0A", "00 0A"},
+                    ByteRuleRow{255, "FF", "00 FF"}, ByteRuleRow{300, "2C", "01 2C"},
+                    ByteRuleRow{-200, "38", "FF 38"}, ByteRuleRow{3950, "6E", "0F 6E"},
+                    ByteRuleRow{-32768, "00", "80 00"}),
+    [](const testing::TestParamInfo<ByteRuleRow>& info) {
+        const auto v = info.param.value;
+        return (v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v));
+    });
 
 TEST(ByteToInteger, CornerValues) {
     struct Row {

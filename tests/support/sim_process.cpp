@@ -1,0 +1,108 @@
+#include "sim_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+std::string SimProcess::Binary() {
+    return TM60_SIM_PATH;
+}
+
+SimProcess::SimProcess(std::vector<std::string> args, int comNumber) : args_(std::move(args)) {
+    char tmpl[] = "/tmp/tm60-sim-XXXXXX";
+    if (!::mkdtemp(tmpl))
+        return;
+    dir_ = tmpl;
+    link_ = dir_ + "/ttyTM60";
+    control_ = dir_ + "/faults";
+    logFile_ = dir_ + "/sim.log";
+    std::ofstream(control_).flush();
+    if (comNumber > 0) {
+        std::string ports;
+        for (int i = 1; i < comNumber; ++i)
+            ports += ",";
+        ::setenv("TM60_PORTS", (ports + link_).c_str(), 1);
+    }
+    Spawn();
+}
+
+SimProcess::~SimProcess() {
+    Stop(SIGTERM);
+    ::unlink(control_.c_str());
+    ::unlink(logFile_.c_str());
+    ::unlink(link_.c_str());
+    if (!dir_.empty())
+        ::rmdir(dir_.c_str());
+}
+
+bool SimProcess::Spawn() {
+    std::vector<std::string> argv{Binary(), "--link", link_, "--control", control_, "--verbose"};
+    argv.insert(argv.end(), args_.begin(), args_.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    const int rc = posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        pid_ = -1;
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    struct stat st {};
+    while (::lstat(link_.c_str(), &st) != 0) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_ || std::chrono::steady_clock::now() > until) {
+            Stop(SIGKILL);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void SimProcess::Stop(int signal) {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+void SimProcess::Kill() {
+    Stop(SIGKILL);
+}
+
+bool SimProcess::Restart() {
+    Stop(SIGTERM);
+    return Spawn();
+}
+
+void SimProcess::SetFaults(const std::string& flags) {
+    // Written beside and renamed, so the simulator never reads half a file.
+    const std::string tmp = control_ + ".new";
+    std::ofstream(tmp) << flags << "\n";
+    ::rename(tmp.c_str(), control_.c_str());
+}
+
+std::string SimProcess::Log() const {
+    std::ifstream in(logFile_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}

@@ -1,0 +1,44 @@
+// The module's registers and what its firmware does on writes.
+#pragma once
+
+#include "sim_options.h"
+
+#include <chrono>
+#include <cstdint>
+#include <modbus.h>
+
+struct LineSetting {
+    int baud = 9600;
+    char parity = 'N';
+    int stopBits = 1;
+};
+
+class SimModule {
+public:
+    explicit SimModule(const SimOptions& options);
+    ~SimModule();
+    SimModule(const SimModule&) = delete;
+    SimModule& operator=(const SimModule&) = delete;
+
+    modbus_mapping_t* mapping() { return map_; }
+    int address() const { return address_; }
+    const LineSetting& line() const { return line_; }
+
+    // Refreshes the live registers before a request is served.
+    void BeforeRequest(bool sentinel);
+    // Applies the firmware's side effects of a served write request.
+    void AfterRequest(const std::uint8_t* req, int length);
+
+private:
+    void PowerUp();
+    std::uint16_t& Reg(std::uint16_t address) { return map_->tab_registers[address]; }
+
+    modbus_mapping_t* map_;
+    int address_;
+    LineSetting line_;
+    std::int16_t ch1Coarse_, ch2Coarse_, ch1Fine_, ch2Fine_, moduleTemp_;
+    std::chrono::steady_clock::time_point poweredUp_;
+};
+
+// The baud code of register 0x001F for a rate, 0 ("not supported") when it has none.
+int BaudCodeOf(int rate);

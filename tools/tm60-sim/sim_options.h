@@ -1,0 +1,38 @@
+// Command-line and control-file options of the module simulator.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Faults {
+    bool silent = false;
+    bool badCrc = false;
+    int exception = 0; // Modbus exception code to answer with, 0 = none
+    int splitMs = 0;   // reply in two bursts this far apart
+    bool noise = false;
+    bool babble = false;
+    bool sentinel = false;
+};
+
+struct SimOptions {
+    std::string link;
+    char model = 'N';
+    int address = 1;
+    int baud = 9600;
+    char parity = 'N';
+    int stopBits = 1;
+    double ch1 = 25.0;
+    double ch2 = 25.3;
+    std::string control;
+    bool verbose = false;
+    Faults faults;
+};
+
+// Parses argv; on failure `error` says why. `help` is set for --help.
+bool ParseOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error,
+                  bool& help);
+
+// Parses fault flags only, as a control file holds them (whitespace separated).
+bool ParseFaults(const std::string& text, Faults& out, std::string& error);
+
+extern const char* const kUsage;
