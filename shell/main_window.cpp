@@ -1,0 +1,151 @@
+#include "main_window.h"
+
+#include "auto_detect.h"
+#include "maker_info.h"
+#include "serial_port.h"
+#include "settings_store.h"
+#include "ui_timer.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+const QString kKeyComPort = QStringLiteral("ComPort");
+const QString kKeyBaudrate = QStringLiteral("Baudrate");
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int depth : {8, 32}) {
+        QPixmap pm(24, 24);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing, depth == 32);
+        p.setBrush(QColor(0, 0, 255));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(1, 1, 22, 22, 4, 4);
+        p.setPen(Qt::white);
+        QFont f;
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("60"));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+} // namespace
+
+frmMain::frmMain(SerialLibrary& library, TickSource& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      library_(library), clock_(clock) {
+    setWindowTitle(QString::fromUtf8("TM60 变送器 调试软件 ") +
+                   QString::fromUtf8(maker::kWebAddress).toUpper());
+    setWindowIcon(ProgramIcon());
+    setFixedSize(664, 646);
+    BuildControls();
+
+    connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
+    connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
+}
+
+frmMain::~frmMain() {
+    Form_Unload();
+}
+
+void frmMain::ShowMessage(const QString& text, QMessageBox::Icon icon, const QString& title) {
+    if (messageSink_) {
+        messageSink_(text, icon, title);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, isVisible() ? this : nullptr);
+    box.exec();
+}
+
+void frmMain::Show() {
+    if (!loaded_) {
+        loaded_ = true;
+        Form_Load();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmMain::Form_Load() {
+    AllowMonitor = true;
+    oAC = std::make_unique<cAutoComm>();
+    oComm = std::make_unique<cComm>(library_, clock_);
+    oComm->InitObject(timerPCComm);
+    StopBit->setCurrentIndex(0);
+    Parity->setCurrentIndex(0);
+    SetButtonState();
+    FillPortList();
+    const int baud = settings::ReadPosition(kKeyBaudrate);
+    Combt->setCurrentIndex(baud < Combt->count() ? baud : 0);
+}
+
+void frmMain::FillPortList() {
+    std::vector<std::int32_t> ports;
+    const std::int32_t count = oComm->GetComPortList(ports);
+    if (count > 0) {
+        ComboPort->clear();
+        for (std::int32_t i = 0; i < count; ++i)
+            ComboPort->addItem(QStringLiteral("COM%1").arg(ports[static_cast<std::size_t>(i)]));
+        const int stored = settings::ReadPosition(kKeyComPort);
+        ComboPort->setCurrentIndex(stored < ComboPort->count() ? stored : 0);
+    } else {
+        ShowMessage(QString::fromUtf8("未发现串口!"), QMessageBox::Information,
+                    QString::fromUtf8("警告"));
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void frmMain::Form_Unload() {
+    if (unloaded_ || !loaded_)
+        return;
+    unloaded_ = true;
+    oComm->CloseComm();
+    oAC.reset();
+    oComm.reset();
+}
+
+void frmMain::SetButtonState() {
+    const bool open = oComm && oComm->PortOpen();
+    ComboPort->setEnabled(!open);
+    cmdOpenPort->setEnabled(!open);
+    cmdClosePort->setEnabled(open);
+}
+
+void frmMain::cmdOpenPort_Click() {
+    if (ComboPort->currentIndex() < 0 || ComboPort->currentText().isEmpty())
+        return;
+    const int port = ComboPort->currentText().mid(3).toInt();
+    const int baud = Combt->currentText().toInt();
+    oComm->OpenComm(port, baud, StopBit->currentIndex(), Parity->currentIndex());
+    SetButtonState();
+    settings::SavePosition(kKeyComPort, ComboPort->currentIndex());
+    settings::SavePosition(kKeyBaudrate, Combt->currentIndex());
+    Command1->setEnabled(false);
+}
+
+void frmMain::cmdClosePort_Click() {
+    oComm->CloseComm();
+    SetButtonState();
+    Command1->setEnabled(true);
+}

@@ -1,0 +1,16 @@
+// The per-user settings store: text values under the executable's base name, section
+// "Config".
+#pragma once
+
+#include <QString>
+
+namespace settings {
+
+// Application name of the store: the running executable's file name without extension.
+QString ApplicationName();
+
+// A stored list position; a missing, non-numeric or negative value gives `fallback`.
+int ReadPosition(const QString& key, int fallback = 0);
+void SavePosition(const QString& key, int position);
+
+} // namespace settings

@@ -1,0 +1,58 @@
+// A main window on the scripted serial library, with messages recorded and settings in
+// a temporary folder (never the user's own).
+#pragma once
+
+#include "fake_clock.h"
+#include "fake_serial_library.h"
+#include "main_window.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+struct ShownMessage {
+    QString text;
+    QMessageBox::Icon icon;
+    QString title;
+    bool windowVisible;
+};
+
+class WindowFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    }
+    void TearDown() override { window.reset(); }
+
+    void StoreSetting(const QString& key, const QString& value) {
+        Store().setValue("Config/" + key, value);
+    }
+    QString StoredSetting(const QString& key) { return Store().value("Config/" + key).toString(); }
+
+    frmMain& Load() {
+        window = std::make_unique<frmMain>(lib, clock);
+        window->setMessageSink([this](const QString& t, QMessageBox::Icon i, const QString& title) {
+            messages.push_back({t, i, title, window->isVisible()});
+        });
+        window->Show();
+        return *window;
+    }
+
+    FakeSerialLibrary lib;
+    FakeClock clock;
+    QTemporaryDir settingsDir;
+    std::unique_ptr<frmMain> window;
+    std::vector<ShownMessage> messages;
+
+private:
+    QSettings& Store() {
+        store_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QCoreApplication::applicationName());
+        return *store_;
+    }
+    std::unique_ptr<QSettings> store_;
+};
