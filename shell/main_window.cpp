@@ -2,8 +2,10 @@
 
 #include "auto_detect.h"
 #include "maker_info.h"
+#include "request_engine.h"
 #include "serial_port.h"
 #include "settings_store.h"
+#include "traffic_monitor.h"
 #include "ui_timer.h"
 
 #include <QCloseEvent>
@@ -51,6 +53,8 @@ frmMain::frmMain(SerialLibrary& library, TickSource& clock, QWidget* parent)
     setWindowIcon(ProgramIcon());
     setFixedSize(664, 646);
     BuildControls();
+    monitor_ = std::make_unique<device::TrafficMonitor>(txtMonitor);
+    ConnectDeviceButtons();
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
@@ -88,6 +92,18 @@ void frmMain::Form_Load() {
     oAC = std::make_unique<cAutoComm>();
     oComm = std::make_unique<cComm>(library_, clock_);
     oComm->InitObject(timerPCComm);
+    device::RequestEngine::Hooks hooks;
+    hooks.message = [this](const QString& t, QMessageBox::Icon i, const QString& title) {
+        ShowMessage(t, i, title);
+    };
+    hooks.context = [this] { return CurrentContext(); };
+    hooks.apply = [this](const std::vector<device::Update>& u) { ApplyUpdates(u); };
+    hooks.allowMonitor = [this] { return AllowMonitor; };
+    engine_ = std::make_unique<device::RequestEngine>(*oComm, *Timer1, *monitor_, hooks);
+    // The window's handlers subscribe first, so during a scan they run before the
+    // detector's.
+    connect(oComm.get(), &cComm::OnComm, engine_.get(), &device::RequestEngine::oComm_OnComm);
+    connect(Timer1, &UiTimer::Tick, engine_.get(), &device::RequestEngine::Timer1_Tick);
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);
     SetButtonState();
@@ -122,6 +138,7 @@ void frmMain::Form_Unload() {
     unloaded_ = true;
     oComm->CloseComm();
     oAC.reset();
+    engine_.reset();
     oComm.reset();
 }
 

@@ -2,6 +2,8 @@
 // What is said to the module lives in device/; this class lays out and wires.
 #pragma once
 
+#include "device_reads.h"
+#include "device_writes.h"
 #include "frame_codec.h"
 
 #include <QMessageBox>
@@ -21,6 +23,10 @@ class TickSource;
 class UiTimer;
 class cComm;
 class cAutoComm;
+namespace device {
+class RequestEngine;
+class TrafficMonitor;
+} // namespace device
 
 class frmMain : public QWidget {
     Q_OBJECT
@@ -144,6 +150,17 @@ public:
     UiTimer* Timer1;
     UiTimer* timerPCComm;
 
+    // Request engine and traffic monitor.
+    device::RequestEngine* engine() const { return engine_.get(); }
+    void AppendMonitor(const QString& line);
+    QString MonitorText() const;
+
+    // Device operations.
+    void ReadClick(device::ReadOp op);
+    void WriteClick(device::WriteOp op);
+    void MODEL_X_Click();
+    void bt_Guard();
+
     // Port panel.
     void SetButtonState();
     void cmdOpenPort_Click();
@@ -157,11 +174,17 @@ private:
     void Form_Load();
     void Form_Unload();
     void FillPortList();
+    void ConnectDeviceButtons();
+    void ApplyUpdates(const std::vector<device::Update>& updates);
+    device::DecodeContext CurrentContext() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     SerialLibrary& library_;
     TickSource& clock_;
     std::unique_ptr<cAutoComm> oAC;
     std::unique_ptr<cComm> oComm;
+    std::unique_ptr<device::TrafficMonitor> monitor_;
+    std::unique_ptr<device::RequestEngine> engine_;
     MessageSink messageSink_;
     bool loaded_ = false;
     bool unloaded_ = false;
