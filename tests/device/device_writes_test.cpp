@@ -1,0 +1,132 @@
+#include "device_writes.h"
+#include "field_text.h"
+#include "register_map.h"
+
+#include <gtest/gtest.h>
+
+using namespace device;
+
+namespace {
+
+struct WriteRow {
+    const char* name;
+    WriteOp op;
+    int model;
+    int listIndex;
+    const char* field1;
+    const char* field2;
+    const char* text;
+};
+
+class Write : public testing::TestWithParam<WriteRow> {};
+
+TEST_P(Write, CommandText) {
+    const WriteRow& r = GetParam();
+    const WritePlan plan = PlanWrite(r.op, {"1", r.listIndex, r.field1, r.field2, r.model});
+    EXPECT_EQ(plan.error, WriteError::None);
+    EXPECT_EQ(plan.code, 0);
+    EXPECT_EQ(plan.commandText, r.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, Write,
+    testing::Values(
+        WriteRow{"BValue3950", WriteOp::BValueCh1, -1, -1, "3950", "", "01 06 02 58 0F 6E"},
+        WriteRow{"BValueHalfToEven", WriteOp::BValueCh2, -1, -1, "2.5", "", "01 06 02 59 00 02"},
+        WriteRow{"BValueHalfUp", WriteOp::BValueCh2, -1, -1, "3.5", "", "01 06 02 59 00 04"},
+        WriteRow{"BValueMinus", WriteOp::BValueCh1, -1, -1, "-32768", "", "01 06 02 58 80 00"},
+        WriteRow{"BValuesBoth", WriteOp::BValueAll, 0, -1, "3950", "-1",
+                 "01 10 02 58 00 02 04 0F 6E FF FF"},
+        WriteRow{"OffsetsModel4", WriteOp::OffsetAll, 4, -1, "12.7", "-12.8",
+                 "01 10 02 F8 00 02 04 00 7F FF 80"},
+        WriteRow{"OffsetsNoModel", WriteOp::OffsetAll, -1, -1, "10", "-10",
+                 "01 10 01 F4 00 02 04 03 E8 FC 18"},
+        WriteRow{"OffsetMinusHalfModel0", WriteOp::OffsetCh1, 0, -1, "-0.5", "",
+                 "01 06 01 F4 FF CE"},
+        WriteRow{"OffsetMinusHalfModel4", WriteOp::OffsetCh2, 4, -1, "-0.5", "",
+                 "01 06 02 F9 FF FB"},
+        WriteRow{"OffsetTieDown", WriteOp::OffsetCh1, 0, -1, "0.125", "", "01 06 01 F4 00 0C"},
+        WriteRow{"OffsetTieUp", WriteOp::OffsetCh1, 0, -1, "0.375", "", "01 06 01 F4 00 26"},
+        WriteRow{"OffsetDoubleProduct", WriteOp::OffsetCh1, 0, -1, "1.005", "",
+                 "01 06 01 F4 00 64"},
+        WriteRow{"UpdateSpeed", WriteOp::UpdateSpeed, -1, -1, "1", "", "01 06 01 11 00 01"},
+        WriteRow{"Address300", WriteOp::Address, -1, -1, "300", "", "01 06 00 1E 01 2C"},
+        WriteRow{"Address65535", WriteOp::Address, -1, -1, "65535", "", "01 06 00 1E FF FF"},
+        WriteRow{"Address65536", WriteOp::Address, -1, -1, "65536", "", "01 06 00 1E 00 00"},
+        WriteRow{"AddressMinus1", WriteOp::Address, -1, -1, "-1", "", "01 06 00 1E 00 FF"},
+        WriteRow{"AddressMinus256", WriteOp::Address, -1, -1, "-256", "", "01 06 00 1E FF 00"},
+        WriteRow{"SensorModel4", WriteOp::SensorType, 4, 7, "", "", "01 06 00 DC 00 17"},
+        WriteRow{"SensorModel3", WriteOp::SensorType, 3, 1, "", "", "01 06 00 DC 00 01"},
+        WriteRow{"Baud9600", WriteOp::Baud, -1, 5, "", "", "01 06 00 1F 00 05"},
+        WriteRow{"Parity", WriteOp::Parity, -1, 2, "", "", "01 06 00 23 00 02"},
+        WriteRow{"StopBits", WriteOp::StopBits, -1, 0, "", "", "01 06 00 22 00 00"}),
+    [](const testing::TestParamInfo<WriteRow>& info) { return std::string(info.param.name); });
+
+TEST(Write, RestartAndCommunicationReset) {
+    const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1});
+    EXPECT_EQ(restart.code, 0);
+    EXPECT_EQ(restart.commandText, "01 06 00 25 " + WordText(tm60::kRestartCode));
+    const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1});
+    EXPECT_EQ(reset.code, 4);
+    EXPECT_EQ(reset.commandText, "01 06 01 09 " + WordText(tm60::kCommResetCode));
+    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText)));
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00")));
+    // An exception frame whose bytes 4 and 5 happen to match still never counts.
+    ByteArray exception{0x01, 0x86, 0x02, 0x00, tm60::kCommResetCode >> 8,
+                        tm60::kCommResetCode & 0xFF};
+    EXPECT_FALSE(CommResetEchoMatches(exception));
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 86 02")));
+}
+
+TEST(Write, ListButtonsNeedASelectionFirst) {
+    for (WriteOp op : {WriteOp::Baud, WriteOp::Parity, WriteOp::StopBits, WriteOp::SensorType})
+        EXPECT_EQ(PlanWrite(op, {"1", -1, "", "", -1}).error, WriteError::NeedsSelection);
+    EXPECT_EQ(PlanWrite(WriteOp::Baud, {"x", -1, "", "", -1}).error, WriteError::NeedsSelection)
+        << "the selection is checked before anything else";
+}
+
+struct BadRow {
+    const char* name;
+    WriteOp op;
+    const char* slave;
+    const char* field;
+    int model;
+};
+
+class BadInput : public testing::TestWithParam<BadRow> {};
+
+TEST_P(BadInput, SendsNothing) {
+    const BadRow& r = GetParam();
+    const WritePlan plan = PlanWrite(r.op, {r.slave, 1, r.field, r.field, r.model});
+    EXPECT_EQ(plan.error, WriteError::InvalidInput);
+    EXPECT_TRUE(plan.commandText.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, BadInput,
+    testing::Values(BadRow{"Empty", WriteOp::BValueCh1, "1", "", -1},
+                    BadRow{"SingleSpace", WriteOp::UpdateSpeed, "1", " ", -1},
+                    BadRow{"Letters", WriteOp::Address, "1", "abc", -1},
+                    BadRow{"Comma", WriteOp::OffsetCh1, "1", "1,5", 0},
+                    BadRow{"Hex", WriteOp::BValueCh2, "1", "0x10", -1},
+                    BadRow{"Exponent", WriteOp::BValueCh2, "1", "1e3", -1},
+                    BadRow{"BValueTooBig", WriteOp::BValueAll, "1", "32768", -1},
+                    BadRow{"OffsetScaledTooBig", WriteOp::OffsetCh1, "1", "327.68", 0},
+                    BadRow{"OffsetScaledFitsAtTenths", WriteOp::OffsetCh1, "1", "3276.8", 4},
+                    BadRow{"AddressBeyond32Bits", WriteOp::Address, "1", "2147483648", -1},
+                    BadRow{"SlaveAddressLetters", WriteOp::Restart, "a", "", -1},
+                    BadRow{"SlaveAddressBlank", WriteOp::CommReset, " ", "", -1},
+                    BadRow{"SlaveAddressTooBig", WriteOp::Baud, "99999999999", "", -1}),
+    [](const testing::TestParamInfo<BadRow>& info) { return std::string(info.param.name); });
+
+TEST(FieldText, AddressByteIsTheLowByteOfTheRoundedValue) {
+    EXPECT_EQ(AddressByte("1"), "01");
+    EXPECT_EQ(AddressByte("255"), "FF");
+    EXPECT_EQ(AddressByte("256"), "00");
+    EXPECT_EQ(AddressByte("2.5"), "02");
+    EXPECT_EQ(AddressByte(" 7 "), "07");
+    EXPECT_EQ(AddressByte("-1"), "FF");
+    EXPECT_FALSE(AddressByte(""));
+}
+
+} // namespace
