@@ -72,8 +72,8 @@ TEST(Write, RestartAndCommunicationReset) {
     EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText)));
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00")));
     // An exception frame whose bytes 4 and 5 happen to match still never counts.
-    ByteArray exception{0x01, 0x86, 0x02, 0x00, tm60::kCommResetCode >> 8,
-                        tm60::kCommResetCode & 0xFF};
+    ByteArray exception{
+        0x01, 0x86, 0x02, 0x00, tm60::kCommResetCode >> 8, tm60::kCommResetCode & 0xFF};
     EXPECT_FALSE(CommResetEchoMatches(exception));
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 86 02")));
 }

@@ -1,0 +1,301 @@
+// The device buttons of the main window on the scripted library, with delivered ticks.
+#include "request_engine.h"
+#include "serial_port.h"
+#include "ui_timer.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kNotice = QString::fromUtf8(
+    "本软件不支持43000波特率\n传感器B值可随便设置,正负温测量，\n温度精确到一位小数点\n");
+
+class DeviceHandlers : public WindowFixture {
+protected:
+    frmMain& Open() {
+        lib.openable = {1};
+        frmMain& w = Load();
+        w.Slaveaddr->setText("1");
+        w.Combt->setCurrentText("9600");
+        w.cmdOpenPort->click();
+        EXPECT_TRUE(w.comm()->PortOpen());
+        return w;
+    }
+    // Bytes arrive, the line falls quiet, and the response timer runs out.
+    void Arrive(const char* hex) {
+        const ByteArray bytes = *GetByteArrForHexString(hex);
+        lib.Deliver(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        PollQuiet();
+    }
+    // A reply given without its CRC.
+    void ArriveReply(const char* hexWithoutCrc) {
+        Arrive(GetHEXString(*CompleteFrame(hexWithoutCrc)).c_str());
+    }
+    void PollQuiet() {
+        for (int i = 0; i < 4; ++i) {
+            clock.Advance(50);
+            window->timerPCComm->deliverTick();
+        }
+    }
+    void ResponseTick() {
+        if (window->Timer1->enabled())
+            window->Timer1->deliverTick();
+    }
+    std::string LastFrame() {
+        if (lib.written.empty())
+            return {};
+        const auto& w = lib.written.back();
+        return GetHEXString(ByteArray(w.begin(), w.end()));
+    }
+};
+
+TEST_F(DeviceHandlers, ReadChannelOneLikeTheExample) {
+    frmMain& w = Open();
+    w.Command8->click();
+    EXPECT_EQ(w.engine()->RequestCode, 2);
+    EXPECT_EQ(LastFrame(), "01 03 00 28 00 01 04 02");
+    EXPECT_EQ(w.CH1->text(), " ");
+    EXPECT_EQ(w.MonitorText(), kNotice + QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n"));
+    Arrive("01 03 02 00 FA 38 07");
+    EXPECT_TRUE(w.Timer1->enabled()) << "OnComm starts the response timer";
+    EXPECT_EQ(w.CH1->text(), " ");
+    ResponseTick();
+    EXPECT_FALSE(w.Timer1->enabled());
+    EXPECT_EQ(w.CH1->text(), "25");
+    EXPECT_TRUE(w.MonitorText().endsWith(QString::fromUtf8("接收: \n01 03 02 00 FA 38 07\n")));
+}
+
+TEST_F(DeviceHandlers, WrongCrcAndStrayBytesLogNothing) {
+    frmMain& w = Open();
+    w.Command8->click();
+    const QString afterSend = w.MonitorText();
+    Arrive("01 03 02 00 FA 38 08");
+    ResponseTick();
+    EXPECT_EQ(w.CH1->text(), " ");
+    Arrive("55");
+    ResponseTick();
+    EXPECT_EQ(w.MonitorText(), afterSend);
+    EXPECT_EQ(w.comm()->DataLen(), 0);
+}
+
+TEST_F(DeviceHandlers, TwoBurstsBeforeTheTickAreOneBlock) {
+    frmMain& w = Open();
+    w.Command9->click();
+    const std::string reply = GetHEXString(*CompleteFrame("01 03 02 00 FD"));
+    Arrive(reply.substr(0, 8).c_str());
+    Arrive(reply.substr(9).c_str());
+    ResponseTick();
+    EXPECT_EQ(w.CH2->text(), "25.3");
+}
+
+TEST_F(DeviceHandlers, ClosedPortSaysSoAndSendsNothing) {
+    lib.openable = {1};
+    frmMain& w = Load();
+    const QString before = w.MonitorText();
+    for (QPushButton* b : {w.Command8, w.Command54, w.Command21, w.Command59}) {
+        messages.clear();
+        b->click();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QString::fromUtf8("串口未打开!"));
+        EXPECT_EQ(messages[0].icon, QMessageBox::Information);
+        EXPECT_TRUE(messages[0].title.isEmpty());
+    }
+    EXPECT_TRUE(lib.written.empty());
+    EXPECT_EQ(w.MonitorText(), before);
+}
+
+TEST_F(DeviceHandlers, FailedWriteIsNotLoggedAsSent) {
+    frmMain& w = Open();
+    const QString before = w.MonitorText();
+    lib.writeCount = 3;
+    w.Command8->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("串口发送失败!"));
+    EXPECT_EQ(w.MonitorText(), before);
+}
+
+TEST_F(DeviceHandlers, BadStationAddressSendsNothingAndKeepsTargets) {
+    frmMain& w = Open();
+    w.CH1->setText("12.5");
+    w.engine()->RequestCode = 9;
+    for (const char* bad : {"", " ", "abc", "99999999999"}) {
+        messages.clear();
+        w.Slaveaddr->setText(bad);
+        w.Command8->click();
+        w.Command26->click();
+        ASSERT_EQ(messages.size(), 2u) << bad;
+        EXPECT_EQ(messages[0].text, QString::fromUtf8("输入值无效!"));
+        EXPECT_EQ(messages[1].text, QString::fromUtf8("输入值无效!"));
+    }
+    EXPECT_TRUE(lib.written.empty());
+    EXPECT_EQ(w.CH1->text(), "12.5");
+    EXPECT_EQ(w.engine()->RequestCode, 9);
+}
+
+TEST_F(DeviceHandlers, ScanCodeLeavesBytesForTheDetector) {
+    frmMain& w = Open();
+    w.engine()->RequestCode = -1;
+    Arrive("01 03 02 00 FA 38 07");
+    EXPECT_FALSE(w.Timer1->enabled());
+    w.Timer1->start();
+    w.Timer1->deliverTick();
+    EXPECT_FALSE(w.Timer1->enabled());
+    EXPECT_EQ(w.comm()->DataLen(), 7);
+}
+
+TEST_F(DeviceHandlers, ColourRuleOfTheFineReadAllPersists) {
+    frmMain& w = Open();
+    const QColor normal = w.CH2->palette().color(QPalette::Text);
+    w.temp_High->setChecked(true);
+    w.Command12->click();
+    EXPECT_EQ(LastFrame(), "01 03 02 A8 00 02 " + LastFrame().substr(18));
+    Arrive("01 03 04 09 C4 09 CA 3E 55");
+    ResponseTick();
+    EXPECT_EQ(w.CH1->text(), "25");
+    EXPECT_EQ(w.CH2->text(), "25.06");
+    EXPECT_EQ(w.CH2->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_NE(w.CH1->palette().color(QPalette::Text), QColor(255, 0, 0));
+    w.temp_High->setChecked(false);
+    w.Command9->click();
+    ArriveReply("01 03 02 00 FD");
+    ResponseTick();
+    EXPECT_EQ(w.CH2->text(), "25.3");
+    EXPECT_EQ(w.CH2->palette().color(QPalette::Text), QColor(255, 0, 0)) << "stays red";
+    EXPECT_NE(normal, QColor(255, 0, 0));
+}
+
+TEST_F(DeviceHandlers, AddressZeroReadsAndClear) {
+    frmMain& w = Open();
+    w.Slaveaddr->setText("7");
+    w.Command54->click();
+    EXPECT_EQ(LastFrame().substr(0, 17), "00 03 02 58 00 02");
+    w.Command22->click();
+    EXPECT_EQ(LastFrame().substr(0, 17), "00 03 01 F4 00 02");
+    w.Command66->click();
+    EXPECT_EQ(LastFrame().substr(0, 17), "07 03 06 68 00 02");
+    w.Command23->click();
+    EXPECT_EQ(w.MonitorText(), " ");
+    w.Command8->click();
+    EXPECT_EQ(w.MonitorText(),
+              QString::fromUtf8(" 发送: \n") + QString::fromStdString(LastFrame()) + "\n");
+}
+
+TEST_F(DeviceHandlers, BaudGuardTurns43000Into9600) {
+    frmMain& w = Open();
+    w.bt->setCurrentIndex(8);
+    EXPECT_EQ(w.bt->currentText(), "9600");
+    w.Command6->click();
+    EXPECT_EQ(LastFrame().substr(0, 17), "01 06 00 1F 00 05");
+    w.bt->setCurrentIndex(-1);
+    w.Command7->click();
+    ArriveReply("01 03 02 00 08");
+    ResponseTick();
+    EXPECT_EQ(w.bt->currentText(), "9600");
+}
+
+TEST_F(DeviceHandlers, WriteEchoIsOnlyLogged) {
+    frmMain& w = Open();
+    w.Command56->click();
+    EXPECT_EQ(w.Array_type_CH1->text(), "3950");
+    EXPECT_EQ(w.Array_type_CH2->text(), "3950");
+    EXPECT_TRUE(lib.written.empty()) << "Reset sends nothing";
+    w.Command26->click();
+    EXPECT_EQ(w.engine()->RequestCode, 0);
+    EXPECT_EQ(LastFrame().substr(0, 17), "01 06 02 58 0F 6E");
+    const std::string echo = LastFrame();
+    Arrive(echo.c_str());
+    ResponseTick();
+    EXPECT_TRUE(w.MonitorText().endsWith(QString::fromUtf8("接收: \n") +
+                                         QString::fromStdString(echo) + "\n"));
+    w.just1->setText("5");
+    w.Command24->click();
+    EXPECT_EQ(w.just1->text(), "0");
+}
+
+TEST_F(DeviceHandlers, ListWritesNeedASelection) {
+    frmMain& w = Open();
+    w.engine()->RequestCode = 11;
+    w.Command60->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("请先选择\r\n"));
+    EXPECT_EQ(messages[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(w.engine()->RequestCode, 11);
+    EXPECT_TRUE(lib.written.empty());
+}
+
+TEST_F(DeviceHandlers, CommunicationResetSucceedsOnlyOnAMatchingEcho) {
+    frmMain& w = Open();
+    w.Command61->click();
+    EXPECT_EQ(w.engine()->RequestCode, 4);
+    const std::string frame = LastFrame();
+    Arrive("01 86 02 C3 A1");
+    ResponseTick();
+    EXPECT_TRUE(messages.empty());
+    Arrive(frame.c_str());
+    ResponseTick();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("复位成功"));
+    EXPECT_EQ(messages[0].icon, QMessageBox::NoIcon);
+}
+
+TEST_F(DeviceHandlers, ModelProfiles) {
+    frmMain& w = Open();
+    for (QWidget* c : {static_cast<QWidget*>(w.Frame4), static_cast<QWidget*>(w.Frame9),
+                       static_cast<QWidget*>(w.temp_High)})
+        EXPECT_TRUE(c->isEnabled()) << "no model chosen: every group usable";
+
+    auto choose = [&](int index) {
+        w.MODEL_X->setCurrentIndex(index);
+        emit w.MODEL_X->activated(index);
+    };
+    choose(0);
+    EXPECT_TRUE(w.Frame4->isEnabled());
+    EXPECT_TRUE(w.Command56->isEnabled());
+    EXPECT_TRUE(w.Frame8->isEnabled());
+    EXPECT_TRUE(w.RES1->isEnabled());
+    EXPECT_TRUE(w.NtcTemp->isEnabled());
+    EXPECT_TRUE(w.temp_High->isEnabled());
+    EXPECT_FALSE(w.Frame10->isEnabled());
+    EXPECT_FALSE(w.sensor_TYPE->isEnabled());
+
+    choose(3);
+    EXPECT_FALSE(w.Command56->isEnabled()) << "follows its frame";
+    EXPECT_FALSE(w.RES1->isEnabled());
+    EXPECT_FALSE(w.temp_High->isEnabled());
+    ASSERT_EQ(w.sensor_TYPE->count(), 2);
+    EXPECT_EQ(w.sensor_TYPE->itemText(1), "PT1000");
+    choose(1);
+    EXPECT_TRUE(w.Update_speed->isEnabled());
+    EXPECT_EQ(w.sensor_TYPE->count(), 2) << "models 1 and 2 keep the last list";
+    EXPECT_EQ(w.sensor_TYPE->currentIndex(), -1);
+
+    choose(4);
+    EXPECT_FALSE(w.temp_High->isEnabled());
+    EXPECT_TRUE(w.NtcTemp->isEnabled());
+    EXPECT_EQ(w.sensor_TYPE->count(), 8);
+    EXPECT_EQ(w.sensor_TYPE->currentIndex(), -1);
+    w.Command11->click();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QString::fromUtf8("请先选择\r\n"));
+    w.sensor_TYPE->setCurrentIndex(7);
+    w.Command11->click();
+    EXPECT_EQ(LastFrame().substr(0, 17), "01 06 00 DC 00 17");
+    w.Command10->click();
+    ArriveReply("01 03 02 00 11");
+    ResponseTick();
+    EXPECT_EQ(w.sensor_TYPE->currentText(), "J");
+
+    // The profile touches none of the other frames.
+    for (QWidget* c : {static_cast<QWidget*>(w.Frame1), static_cast<QWidget*>(w.Frame2),
+                       static_cast<QWidget*>(w.Frame3), static_cast<QWidget*>(w.Command59),
+                       static_cast<QWidget*>(w.Command61)})
+        EXPECT_TRUE(c->isEnabled());
+}
+
+} // namespace
