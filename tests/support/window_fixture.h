@@ -5,6 +5,7 @@
 #include "fake_clock.h"
 #include "fake_serial_library.h"
 #include "main_window.h"
+#include "qt_print.h"
 
 #include <QCoreApplication>
 #include <QSettings>

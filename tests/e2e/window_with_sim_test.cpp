@@ -1,0 +1,140 @@
+// The real window, the real serial layer and tm60-sim over a pseudo-terminal.
+#include "line_client.h"
+#include "main_window.h"
+#include "qt_print.h"
+#include "qt_serial_library.h"
+#include "request_engine.h"
+#include "sim_process.h"
+#include "tick_source.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowWithSim : public testing::Test {
+protected:
+    void Start(std::vector<std::string> simArgs = {}) {
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        sim = std::make_unique<SimProcess>(std::move(simArgs), 1);
+        ASSERT_TRUE(sim->running());
+        lib = std::make_unique<QtSerialLibrary>();
+        window = std::make_unique<frmMain>(*lib, clock);
+        window->setMessageSink(
+            [this](const QString& t, QMessageBox::Icon, const QString&) { messages.push_back(t); });
+        window->Show();
+        ASSERT_EQ(window->ComboPort->currentText(), "COM1");
+        window->Combt->setCurrentText("9600");
+        window->Slaveaddr->setText("1");
+        window->cmdOpenPort->click();
+        ASSERT_TRUE(window->comm()->PortOpen());
+    }
+    void TearDown() override {
+        window.reset();
+        lib.reset();
+        sim.reset();
+    }
+    bool WaitText(QLineEdit* box, const QString& text, int ms = 10000) {
+        return WaitUntil([&] { return box->text() == text; }, ms);
+    }
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<SimProcess> sim;
+    SteadyTickSource clock;
+    std::unique_ptr<QtSerialLibrary> lib;
+    std::unique_ptr<frmMain> window;
+    std::vector<QString> messages;
+};
+
+TEST_F(WindowWithSim, ReadsShowTheSimulatorsValues) {
+    Start({"--ch1", "25.0", "--ch2", "25.3"});
+    frmMain& w = *window;
+    QElapsedTimer clickToValue;
+    clickToValue.start();
+    w.Command8->click();
+    ASSERT_TRUE(WaitText(w.CH1, "25")) << sim->Log();
+    // Quiet gap (>100 ms, seen at a 50 ms poll) plus the 300 ms response timer.
+    EXPECT_GE(clickToValue.elapsed(), 400);
+    const QString monitor = w.MonitorText();
+    EXPECT_TRUE(monitor.contains(QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n")));
+    EXPECT_TRUE(monitor.contains(QString::fromUtf8("接收: \n01 03 02 00 FA 38 07\n")));
+
+    w.Command12->click();
+    ASSERT_TRUE(WaitText(w.CH2, "25.3"));
+    EXPECT_EQ(w.CH1->text(), "25");
+    w.temp_High->setChecked(true);
+    w.Command12->click();
+    ASSERT_TRUE(WaitText(w.CH2, "25.3", 10000) && WaitText(w.CH1, "25"));
+    EXPECT_EQ(w.CH2->palette().color(QPalette::Text), QColor(255, 0, 0));
+
+    w.Command2->click();
+    ASSERT_TRUE(WaitText(w.just1, "0"));
+    w.Command7->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.bt->currentText() == "9600"; }, 10000));
+    w.Command54->click();
+    ASSERT_TRUE(WaitText(w.Array_type_CH2, "3950"));
+    EXPECT_EQ(w.Array_type_CH1->text(), "3950");
+    w.Command66->click();
+    ASSERT_TRUE(WaitText(w.RES1, "10050"));
+    EXPECT_EQ(w.RES0->text(), "10000");
+}
+
+TEST_F(WindowWithSim, SensorTypeOfAThermocoupleModel) {
+    Start({"--model", "K"});
+    frmMain& w = *window;
+    w.MODEL_X->setCurrentIndex(4);
+    emit w.MODEL_X->activated(4);
+    w.Command10->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.sensor_TYPE->currentText() == "K"; }, 10000));
+}
+
+TEST_F(WindowWithSim, WritesReachTheModule) {
+    Start();
+    frmMain& w = *window;
+    w.just1->setText("-0.5");
+    w.just2->setText("1.25");
+    w.Command19->click();
+    ASSERT_TRUE(
+        WaitUntil([&] { return w.MonitorText().count(QString::fromUtf8("接收")) == 1; }, 10000));
+    w.Command22->click();
+    ASSERT_TRUE(WaitText(w.just2, "1.25"));
+    EXPECT_EQ(w.just1->text(), "-0.5");
+
+    w.Update_speed->setText("7");
+    w.Command16->click();
+    ASSERT_TRUE(
+        WaitUntil([&] { return w.MonitorText().count(QString::fromUtf8("接收")) == 3; }, 10000));
+    w.Command15->click();
+    ASSERT_TRUE(WaitText(w.Update_speed, "7"));
+}
+
+TEST_F(WindowWithSim, FaultsChangeNothingButTheLog) {
+    Start({"--exception", "2"});
+    frmMain& w = *window;
+    w.Command8->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.MonitorText().contains("01 83 02 C0 F1"); }, 10000));
+    EXPECT_EQ(w.CH1->text(), " ") << "an exception reply is logged and decodes nothing";
+
+    sim->SetFaults("--bad-crc");
+    WaitUntil([] { return false; }, 200); // the simulator picks the change up
+
+    w.Command9->click();
+    const QString before = w.MonitorText();
+    WaitUntil([] { return false; }, 1500);
+    EXPECT_EQ(w.CH2->text(), " ");
+    EXPECT_EQ(w.MonitorText(), before) << "a corrupted reply is not logged";
+
+    sim->SetFaults("--split 200");
+    WaitUntil([] { return false; }, 200);
+    w.Command9->click();
+    ASSERT_TRUE(WaitText(w.CH2, "25.3")) << "a reply in two bursts is one block";
+}
+
+} // namespace
