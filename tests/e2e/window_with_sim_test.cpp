@@ -41,6 +41,13 @@ protected:
         lib.reset();
         sim.reset();
     }
+    // Clicks and waits until the reply to that click is logged.
+    bool ClickAndWaitReply(QPushButton* button) {
+        const QString received = QString::fromUtf8("接收");
+        const int before = window->MonitorText().count(received);
+        button->click();
+        return WaitUntil([&] { return window->MonitorText().count(received) > before; }, 10000);
+    }
     bool WaitText(QLineEdit* box, const QString& text, int ms = 10000) {
         return WaitUntil([&] { return box->text() == text; }, ms);
     }
@@ -113,6 +120,48 @@ TEST_F(WindowWithSim, WritesReachTheModule) {
         WaitUntil([&] { return w.MonitorText().count(QString::fromUtf8("接收")) == 3; }, 10000));
     w.Command15->click();
     ASSERT_TRUE(WaitText(w.Update_speed, "7"));
+}
+
+TEST_F(WindowWithSim, EverySettingIsWrittenAndReadBack) {
+    Start({"--model", "D"});
+    frmMain& w = *window;
+    w.Array_type_CH1->setText("3977");
+    ASSERT_TRUE(ClickAndWaitReply(w.Command26));
+    ASSERT_TRUE(ClickAndWaitReply(w.Command27));
+    EXPECT_EQ(w.Array_type_CH1->text(), "3977");
+
+    w.MODEL_X->setCurrentIndex(1);
+    emit w.MODEL_X->activated(1);
+    w.sensor_TYPE->setCurrentIndex(3);
+    ASSERT_TRUE(ClickAndWaitReply(w.Command11));
+    ASSERT_TRUE(ClickAndWaitReply(w.Command10));
+    EXPECT_EQ(w.sensor_TYPE->currentText(), "SHT4x");
+
+    w.usart_PS->setCurrentIndex(2);
+    ASSERT_TRUE(ClickAndWaitReply(w.Command60));
+    w.usart_PS->setCurrentIndex(-1);
+    ASSERT_TRUE(ClickAndWaitReply(w.Command57));
+    EXPECT_EQ(w.usart_PS->currentText(), "EVEN");
+
+    w.fhGPRSaddr->setText("9");
+    ASSERT_TRUE(ClickAndWaitReply(w.Command21));
+    w.Slaveaddr->setText("9");
+    ASSERT_TRUE(ClickAndWaitReply(w.Command20));
+    EXPECT_EQ(w.fhGPRSaddr->text(), "9");
+}
+
+TEST_F(WindowWithSim, RestartThenCommunicationResetSucceeds) {
+    Start({"--address", "4"});
+    frmMain& w = *window;
+    w.Slaveaddr->setText("4");
+    ASSERT_TRUE(ClickAndWaitReply(w.Command59)) << sim->Log();
+    // Sent within two seconds of the restart, which counts as power-up.
+    ASSERT_TRUE(ClickAndWaitReply(w.Command61)) << sim->Log();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], QString::fromUtf8("复位成功"));
+    w.Slaveaddr->setText("1");
+    ASSERT_TRUE(ClickAndWaitReply(w.Command20));
+    EXPECT_EQ(w.fhGPRSaddr->text(), "1") << "the module is back at address 1";
 }
 
 TEST_F(WindowWithSim, FaultsChangeNothingButTheLog) {

@@ -218,6 +218,56 @@ TEST_F(DeviceHandlers, WriteEchoIsOnlyLogged) {
     EXPECT_EQ(w.just1->text(), "0");
 }
 
+TEST_F(DeviceHandlers, EverySetButtonsFrame) {
+    frmMain& w = Open();
+    w.bt->setCurrentIndex(6);
+    w.usart_PS->setCurrentIndex(1);
+    w.usart_stop->setCurrentIndex(2);
+    w.sensor_TYPE->setCurrentIndex(4);
+    w.Update_speed->setText("300");
+    w.fhGPRSaddr->setText("17");
+    w.Array_type_CH1->setText("3950");
+    w.Array_type_CH2->setText("-1");
+    w.just1->setText("0.375");
+    w.just2->setText("-0.5");
+    const std::pair<QPushButton*, const char*> rows[] = {
+        {w.Command6, "01 06 00 1F 00 06"},
+        {w.Command60, "01 06 00 23 00 01"},
+        {w.Command64, "01 06 00 22 00 02"},
+        {w.Command11, "01 06 00 DC 00 04"},
+        {w.Command16, "01 06 01 11 01 2C"},
+        {w.Command21, "01 06 00 1E 00 11"},
+        {w.Command26, "01 06 02 58 0F 6E"},
+        {w.Command41, "01 06 02 59 FF FF"},
+        {w.Command55, "01 10 02 58 00 02 04 0F 6E FF FF"},
+        {w.Command3, "01 06 01 F4 00 26"},
+        {w.Command13, "01 06 01 F5 FF CE"},
+        {w.Command19, "01 10 01 F4 00 02 04 00 26 FF CE"},
+    };
+    for (const auto& [button, text] : rows) {
+        w.engine()->RequestCode = 99;
+        button->click();
+        EXPECT_EQ(LastFrame(), GetHEXString(*CompleteFrame(text))) << text;
+        EXPECT_EQ(w.engine()->RequestCode, 0) << text;
+    }
+    EXPECT_TRUE(messages.empty());
+    w.just1->setText("1,5");
+    const std::size_t sent = lib.written.size();
+    w.Command3->click();
+    EXPECT_EQ(lib.written.size(), sent);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("输入值无效!"));
+}
+
+TEST_F(DeviceHandlers, MonitorKeepsItsLastLines) {
+    frmMain& w = Load();
+    for (int i = 0; i < 20005; ++i)
+        w.AppendMonitor(QString::number(i));
+    const QString text = w.MonitorText();
+    EXPECT_TRUE(text.startsWith("5\n")) << text.left(20).toStdString();
+    EXPECT_TRUE(text.endsWith("20004\n"));
+}
+
 TEST_F(DeviceHandlers, ListWritesNeedASelection) {
     frmMain& w = Open();
     w.engine()->RequestCode = 11;
