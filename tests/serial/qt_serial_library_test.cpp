@@ -1,4 +1,5 @@
 // The real serial layer over a pseudo-terminal pair, driven by its real polling timer.
+#include "line_client.h"
 #include "pty_pair.h"
 #include "qt_serial_library.h"
 #include "serial_port.h"
@@ -9,16 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename Pred> bool WaitFor(Pred pred, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class RealLayer : public testing::Test {
 protected:
@@ -66,15 +57,15 @@ TEST_F(RealLayer, SendsAndReceivesThroughThePty) {
     EXPECT_EQ(ByteArray(atFarEnd.begin(), atFarEnd.end()), frame);
 
     pty.Write({0x01, 0x03, 0x02, 0x00, 0xFA, 0x38, 0x07});
-    ASSERT_TRUE(WaitFor([&] { return onComm > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return onComm > 0; }, 10000));
     // Nothing more arrives: no second OnComm for the same burst.
     QDeadlineTimer settle(400);
-    WaitFor([&] { return settle.hasExpired(); });
+    WaitUntil([&] { return settle.hasExpired(); }, 10000);
     EXPECT_EQ(onComm, 1);
     EXPECT_EQ(comm->GetData(), (ByteArray{0x01, 0x03, 0x02, 0x00, 0xFA, 0x38, 0x07}));
 
     pty.Write({0x55});
-    ASSERT_TRUE(WaitFor([&] { return onComm > 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return onComm > 1; }, 10000));
     EXPECT_EQ(comm->GetData(), ByteArray{0x55});
 }
 
