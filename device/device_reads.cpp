@@ -57,8 +57,9 @@ private:
     std::size_t end_;
 };
 
-void Temperature(const Decoder& d, std::size_t p, Target t, const DecodeContext& ctx,
-                 bool colourRule, std::vector<Update>& out) {
+// `fine`: the reading is in 0.01 degree; `colourRule`: mark readings off 25 degrees.
+void Temperature(const Decoder& d, std::size_t p, Target t, bool fine, bool colourRule,
+                 std::vector<Update>& out) {
     if (!d.Has(p))
         return;
     const float v = d.Signed(p);
@@ -66,7 +67,7 @@ void Temperature(const Decoder& d, std::size_t p, Target t, const DecodeContext&
         out.push_back(Update::Text(t, "错误"));
         return;
     }
-    if (ctx.tempHigh) {
+    if (fine) {
         Colour c = Colour::Unchanged;
         if (colourRule)
             c = (v > 2505 || v < 2495) ? Colour::Red : Colour::ButtonText;
@@ -180,17 +181,17 @@ std::vector<Update> DecodeReply(int requestCode, const ByteArray& block, const D
     const Decoder d(block, *length);
     switch (requestCode) {
     case code::kTempCh1:
-        Temperature(d, 3, Target::CH1, ctx, false, out);
+        Temperature(d, 3, Target::CH1, ctx.tempHigh, false, out);
         break;
     case code::kTempCh2:
-        Temperature(d, 3, Target::CH2, ctx, false, out);
+        Temperature(d, 3, Target::CH2, ctx.tempHigh, false, out);
         break;
     case code::kTempAll:
-        Temperature(d, 3, Target::CH1, ctx, true, out);
-        Temperature(d, 5, Target::CH2, ctx, true, out);
+        Temperature(d, 3, Target::CH1, ctx.tempHigh, true, out);
+        Temperature(d, 5, Target::CH2, ctx.tempHigh, true, out);
         break;
     case code::kModuleTemp:
-        Temperature(d, 3, Target::NtcTemp, DecodeContext{false, ctx.modelIndex, 0}, false, out);
+        Temperature(d, 3, Target::NtcTemp, false, false, out);
         break;
     case code::kId:
         UnsignedValue(d, 3, Target::random_ID, out);

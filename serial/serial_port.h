@@ -56,8 +56,6 @@ public:
     std::int32_t DataLen() const { return DataLen_; }
     bool PortOpen() const { return Settings.PortOpen; }
     const PortSettings& settings() const { return Settings; }
-    bool RecvIdle() const { return RecvIdle_; }
-    std::int32_t QuietGap() const { return QuietGap_; }
 
 signals:
     void OnComm();

@@ -18,9 +18,6 @@ public:
     void stop() { setEnabled(false); }
     void start() { setEnabled(true); }
 
-    // True while a countdown is actually running (enabled with a positive interval).
-    bool running() const { return timer_.isActive(); }
-
     // Delivers one tick now, as the countdown would; for tests and replays.
     void deliverTick() { emit Tick(); }
 

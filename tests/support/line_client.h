@@ -24,7 +24,6 @@ public:
     ByteArray Listen(int waitMs);
     int onCommCount() const { return onComm_; }
     cComm& comm() { return *comm_; }
-    QtSerialLibrary& library() { return *lib_; }
 
 private:
     SteadyTickSource clock_;
