@@ -19,9 +19,17 @@ void UiTimer::setInterval(int ms) {
     apply();
 }
 
+void UiTimer::setDrivenExternally(bool on) {
+    external_ = on;
+    apply();
+}
+
 void UiTimer::apply() {
-    if (enabled_ && interval_ > 0)
+    const bool counting = enabled_ && interval_ > 0;
+    if (counting && !external_)
         timer_.start(interval_);
     else
         timer_.stop();
+    if (counting)
+        emit Started();
 }

@@ -20,9 +20,14 @@ public:
 
     // Delivers one tick now, as the countdown would; for tests and replays.
     void deliverTick() { emit Tick(); }
+    // Driven from outside: the flag and interval behave as usual, but only deliverTick
+    // makes the timer tick, so a replay keeps its own time even inside processEvents.
+    void setDrivenExternally(bool on);
 
 signals:
     void Tick();
+    // A countdown of interval() ms has just begun.
+    void Started();
 
 private:
     void apply();
@@ -30,4 +35,5 @@ private:
     QTimer timer_;
     bool enabled_;
     int interval_;
+    bool external_ = false;
 };

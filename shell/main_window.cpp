@@ -58,6 +58,7 @@ frmMain::frmMain(SerialLibrary& library, TickSource& clock, QWidget* parent)
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
 }
 
 frmMain::~frmMain() {
@@ -89,7 +90,7 @@ void frmMain::Show() {
 
 void frmMain::Form_Load() {
     AllowMonitor = true;
-    oAC = std::make_unique<cAutoComm>();
+    NewDetector();
     oComm = std::make_unique<cComm>(library_, clock_);
     oComm->InitObject(timerPCComm);
     device::RequestEngine::Hooks hooks;
@@ -137,7 +138,7 @@ void frmMain::Form_Unload() {
         return;
     unloaded_ = true;
     oComm->CloseComm();
-    oAC.reset();
+    ReleaseDetector();
     engine_.reset();
     oComm.reset();
 }

@@ -7,6 +7,7 @@
 #include "frame_codec.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -48,7 +49,7 @@ public:
                      const QString& title = QString());
 
     cComm* comm() const { return oComm.get(); }
-    cAutoComm* autoDetector() const { return oAC.get(); }
+    cAutoComm* autoDetector() const;
 
     bool AllowMonitor = false;
 
@@ -166,6 +167,13 @@ public:
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
 
+    // Auto search over ports and baud rates.
+    void Command1_Click();
+    void oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate);
+    void oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK);
+    void oAC_RecvData(const ByteArray& outData, bool& isContinue);
+    void oAC_AllOK();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -178,10 +186,14 @@ private:
     void ApplyUpdates(const std::vector<device::Update>& updates);
     device::DecodeContext CurrentContext() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void NewDetector();
+    void ReleaseDetector();
 
     SerialLibrary& library_;
     TickSource& clock_;
-    std::unique_ptr<cAutoComm> oAC;
+    // Owned as a Qt child; released with deleteLater, since it may be released from
+    // inside its own handlers.
+    QPointer<cAutoComm> oAC;
     std::unique_ptr<cComm> oComm;
     std::unique_ptr<device::TrafficMonitor> monitor_;
     std::unique_ptr<device::RequestEngine> engine_;

@@ -5,6 +5,7 @@
 #include "serial_library.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +30,11 @@ public:
     std::set<int> isOpen;
     // One entry per sio_read call that finds data.
     std::deque<std::vector<char>> incoming;
+    // Line code last set on each port by sio_ioctl.
+    std::map<int, int> baudCode;
+    // Called after each write, with the port, its line code and the bytes: a scripted
+    // peer answers from here.
+    std::function<void(int port, int baudCode, const std::vector<char>& bytes)> onWrite;
 
     void Deliver(const std::vector<unsigned char>& bytes) {
         incoming.emplace_back(bytes.begin(), bytes.end());
@@ -55,6 +61,7 @@ public:
     int sio_ioctl(int port, int b, int mode) override {
         calls.push_back("sio_ioctl(" + std::to_string(port) + "," + std::to_string(b) + "," +
                         std::to_string(mode) + ")");
+        baudCode[port] = b;
         return ioctlResult;
     }
     int sio_flowctrl(int port, int mode) override {
@@ -88,6 +95,8 @@ public:
         calls.push_back("sio_write(" + std::to_string(port) + "," + std::to_string(len) + ")");
         written.emplace_back(buf, buf + len);
         timeoutAtWrite.push_back(writeTimeout[port]);
+        if (onWrite)
+            onWrite(port, baudCode[port], written.back());
         return writeCount < 0 ? len : writeCount;
     }
     int sio_read(int port, char* buf, int len) override {
