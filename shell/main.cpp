@@ -1,5 +1,5 @@
-// Module1: program start. The program ends when its last window closes.
-#include "main_window.h"
+// The tm60tool executable: the real serial layer and clock, then the start sequence.
+#include "module1.h"
 #include "qt_serial_library.h"
 #include "tick_source.h"
 
@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QtSerialLibrary library;
     SteadyTickSource clock;
-    frmMain window(library, clock);
-    window.Show();
+    Module1::Program program(library, clock);
+    program.Main();
     return app.exec();
 }

@@ -1,0 +1,33 @@
+#include "module1.h"
+
+#include "splash_screen.h"
+
+namespace Module1 {
+
+bool SplashActive = false;
+
+Program::Program(SerialLibrary& library, TickSource& clock) : library_(library), clock_(clock) {}
+
+Program::~Program() {
+    // The main window unloads first; the splash may still refer to this program.
+    main_.reset();
+    splash_.reset();
+}
+
+void Program::Main() {
+    SplashActive = true;
+    splash_ = std::make_unique<frmSplash>();
+    splash_->setShowMainWindow([this] { ShowMainWindow(); });
+    splash_->show();
+}
+
+void Program::ShowMainWindow() {
+    if (main_)
+        return;
+    main_ = std::make_unique<frmMain>(library_, clock_);
+    if (messageSink_)
+        main_->setMessageSink(messageSink_);
+    main_->Show();
+}
+
+} // namespace Module1
