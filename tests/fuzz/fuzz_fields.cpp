@@ -1,0 +1,58 @@
+// The set buttons' encoders on arbitrary text in every field. A plan either refuses
+// the input or gives a command that completes to a frame for the station's address.
+#include "device_writes.h"
+#include "field_text.h"
+#include "frame_codec.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+constexpr device::WriteOp kOps[] = {
+    device::WriteOp::Baud,       device::WriteOp::Parity,      device::WriteOp::StopBits,
+    device::WriteOp::SensorType, device::WriteOp::UpdateSpeed, device::WriteOp::Address,
+    device::WriteOp::BValueCh1,  device::WriteOp::BValueCh2,   device::WriteOp::BValueAll,
+    device::WriteOp::OffsetCh1,  device::WriteOp::OffsetCh2,   device::WriteOp::OffsetAll,
+    device::WriteOp::Restart,    device::WriteOp::CommReset};
+
+} // namespace
+
+// Input: one byte of list index, then up to three texts separated by '\n': the station
+// address, field 1 and field 2.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const int listIndex = static_cast<int>(static_cast<std::int8_t>(data[0]));
+    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string parts[3];
+    std::size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t end = i < 2 ? rest.find('\n', start) : std::string::npos;
+        parts[i] = rest.substr(std::min(start, rest.size()),
+                               end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? rest.size() : end + 1;
+    }
+    (void)device::ParseFieldNumber(rest);
+    (void)device::FieldInt32(rest);
+
+    for (device::WriteOp op : kOps)
+        for (int model = -1; model <= 4; ++model) {
+            const device::WritePlan plan =
+                device::PlanWrite(op, {parts[0], listIndex, parts[1], parts[2], model});
+            if (plan.error != device::WriteError::None)
+                continue;
+            const auto frame = CompleteFrame(plan.commandText);
+            Require(frame.has_value() && frame->size() >= 4);
+            const auto address = device::AddressByte(parts[0]);
+            Require(address.has_value());
+            Require(GetHEXString(ByteArray(frame->begin(), frame->begin() + 1)) == *address);
+        }
+    return 0;
+}
