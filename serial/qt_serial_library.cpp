@@ -19,6 +19,9 @@ struct QtSerialLibrary::OpenPort {
     int writeTimeoutMs = 100;
     // A pseudo-terminal has no modem-control lines and no parity bits on a wire.
     bool pseudoTerminal = false;
+    // The device went away (adapter pulled, far end of a pty closed); the port number
+    // stays taken until it is closed, and then it can be opened again.
+    bool lost = false;
 };
 
 namespace {
@@ -46,6 +49,17 @@ template <typename Port> bool Applied(Port& p, bool ok) {
 }
 
 } // namespace
+
+void QtSerialLibrary::OnPortError(OpenPort& p, int error) {
+    // A device that has gone reads as end-of-file or fails for good; Qt keeps its read
+    // notifier armed on a read error, which would spin the event loop.
+    if (p.lost || (error != QSerialPort::ReadError && error != QSerialPort::ResourceError))
+        return;
+    p.lost = true;
+    // Not from inside Qt's own read handler: on the next pass of the event loop.
+    QMetaObject::invokeMethod(
+        &p.serial, [&p] { p.serial.close(); }, Qt::QueuedConnection);
+}
 
 QtSerialLibrary::QtSerialLibrary() : QtSerialLibrary(DefaultPortTable()) {}
 
@@ -87,6 +101,9 @@ int QtSerialLibrary::sio_open(int port) {
     entry->serial.setPortName(path);
     if (!entry->serial.open(QIODevice::ReadWrite))
         return sio::SIO_OPENFAIL;
+    OpenPort* raw = entry.get();
+    QObject::connect(&raw->serial, &QSerialPort::errorOccurred, &raw->serial,
+                     [raw](QSerialPort::SerialPortError e) { OnPortError(*raw, e); });
     entry->pseudoTerminal = IsPseudoTerminal(path);
     open_[port] = std::move(entry);
     return 0;
@@ -197,6 +214,8 @@ int QtSerialLibrary::sio_write(int port, const char* buf, int len) {
     OpenPort* p = Find(port);
     if (!p || len < 0)
         return sio::SIO_BADPORT;
+    if (p->lost)
+        return sio::SIO_WRITEFAIL;
     QSerialPort& s = p->serial;
     const qint64 queued = s.write(buf, len);
     if (queued < 0) {
@@ -222,6 +241,8 @@ int QtSerialLibrary::sio_read(int port, char* buf, int len) {
     OpenPort* p = Find(port);
     if (!p || len <= 0)
         return sio::SIO_BADPORT;
+    if (p->lost)
+        return 0;
     const qint64 n = p->serial.read(buf, len);
     return n < 0 ? 0 : static_cast<int>(n);
 }

@@ -38,6 +38,7 @@ public:
 private:
     struct OpenPort;
     OpenPort* Find(int port);
+    static void OnPortError(OpenPort& p, int error);
 
     QStringList table_;
     std::map<int, std::unique_ptr<OpenPort>> open_;

@@ -150,7 +150,9 @@ TEST_F(SimLine, ExceptionAnswersWithTheCode) {
 }
 
 TEST_F(SimLine, SplitSendsTwoBursts) {
-    Start({"--split", "200"});
+    // Far enough apart that the quiet gap (>100 ms, seen at a 50 ms poll) always ends
+    // the first burst before the second arrives.
+    Start({"--split", "400"});
     ASSERT_TRUE(line->comm().SendData(Frame("01 03 00 28 00 01")) == 0);
     ASSERT_TRUE(WaitUntil([&] { return line->onCommCount() >= 2; }, 5000));
     EXPECT_EQ(GetHEXString(line->comm().GetData()), "01 03 02 00 FA 38 07");
@@ -161,6 +163,25 @@ TEST_F(SimLine, NoiseFollowsEachReply) {
     EXPECT_EQ(GetHEXString(line->Request("01 03 00 28 00 01")), "01 03 02 00 FA 38 07");
     const ByteArray stray = line->Listen(5000);
     EXPECT_EQ(stray.size(), 3u) << GetHEXString(stray);
+}
+
+TEST_F(SimLine, GluedNoiseAndDoubledRepliesShapeOneBurst) {
+    struct Row {
+        const char* fault;
+        const char* burst;
+    };
+    const Row rows[] = {
+        {"--noise-before", "FF 00 55 01 03 02 00 FA 38 07"},
+        {"--noise-after", "01 03 02 00 FA 38 07 FF 00 55"},
+        {"--double", "01 03 02 00 FA 38 07 01 03 02 00 FA 38 07"},
+    };
+    Start();
+    for (const Row& row : rows) {
+        sim->SetFaults(row.fault);
+        // The simulator re-reads the file on its next poll.
+        WaitUntil([] { return false; }, 200);
+        EXPECT_EQ(GetHEXString(line->Request("01 03 00 28 00 01")), row.burst) << row.fault;
+    }
 }
 
 TEST_F(SimLine, BabbleFillsTheLineWithoutAQuietGap) {

@@ -46,6 +46,8 @@ SimProcess::~SimProcess() {
 }
 
 bool SimProcess::Spawn() {
+    // A killed simulator leaves its link behind, pointing at a pty that is gone.
+    ::unlink(link_.c_str());
     std::vector<std::string> argv{Binary(), "--link", link_, "--control", control_, "--verbose"};
     argv.insert(argv.end(), args_.begin(), args_.end());
     std::vector<char*> cargv;
@@ -64,7 +66,7 @@ bool SimProcess::Spawn() {
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     struct stat st {};
-    while (::lstat(link_.c_str(), &st) != 0) {
+    while (::stat(link_.c_str(), &st) != 0) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_ || std::chrono::steady_clock::now() > until) {
             Stop(SIGKILL);

@@ -268,6 +268,16 @@ void Simulator::Serve(std::uint8_t* req, int length) {
     if (f.badCrc)
         reply.back() ^= 0x5A;
 
+    const std::vector<std::uint8_t> stray = {0xFF, 0x00, 0x55};
+    if (f.doubled) {
+        const std::vector<std::uint8_t> once = reply;
+        reply.insert(reply.end(), once.begin(), once.end());
+    }
+    if (f.noiseBefore)
+        reply.insert(reply.begin(), stray.begin(), stray.end());
+    if (f.noiseAfter)
+        reply.insert(reply.end(), stray.begin(), stray.end());
+
     Log("reply", reply.data(), reply.size());
     if (f.splitMs > 0 && reply.size() > 1) {
         const std::size_t half = reply.size() / 2;

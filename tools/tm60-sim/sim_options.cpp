@@ -21,6 +21,9 @@ const char* const kUsage =
     "  --exception CODE      answer every request with Modbus exception CODE\n"
     "  --split MS            send each reply in two bursts MS milliseconds apart\n"
     "  --noise               three stray bytes one second after each reply\n"
+    "  --noise-before        three stray bytes right before each reply, in its burst\n"
+    "  --noise-after         three stray bytes right after each reply, in its burst\n"
+    "  --double              each reply sent twice, back to back\n"
     "  --babble              a continuous stream of garbage (and no replies)\n"
     "  --sentinel            temperature registers read -2048\n"
     "  --control FILE        fault flags are re-read from FILE whenever it changes; its\n"
@@ -73,6 +76,12 @@ int TakeFault(const std::vector<std::string>& args, std::size_t& i, Faults& f, s
         return value(f.splitMs);
     else if (a == "--noise")
         f.noise = true;
+    else if (a == "--noise-before")
+        f.noiseBefore = true;
+    else if (a == "--noise-after")
+        f.noiseAfter = true;
+    else if (a == "--double")
+        f.doubled = true;
     else if (a == "--babble")
         f.babble = true;
     else if (a == "--sentinel")

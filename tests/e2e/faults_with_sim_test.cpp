@@ -1,0 +1,215 @@
+// Faults on the line, a babbling line, a pulled adapter and the tick counter's wrap,
+// through the real window, the real serial layer and tm60-sim. Each case checks what
+// the user sees and that the next good exchange still works.
+#include "serial_port.h"
+#include "sim_window_fixture.h"
+
+#include <QStringList>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kGoodReply = QString::fromUtf8("接收: \n01 03 02 00 FA 38 07\n");
+
+long ResidentKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void Pause(int ms) {
+    WaitUntil([] { return false; }, ms);
+}
+
+std::vector<std::string> Words(const char* text) {
+    std::vector<std::string> out;
+    for (const QString& w : QString::fromUtf8(text).split(' ', Qt::SkipEmptyParts))
+        out.push_back(w.toStdString());
+    return out;
+}
+
+class Faults : public WindowWithSim {
+protected:
+    // A good read after the fault is gone: the value and its logged reply.
+    void ExpectGoodReadAgain() {
+        sim->SetFaults("");
+        Pause(200); // the simulator re-reads its control file
+        window->CH1->setText("x");
+        const int logged = window->MonitorText().count(kGoodReply);
+        window->Command8->click();
+        EXPECT_TRUE(WaitText(window->CH1, "25")) << sim->Log();
+        EXPECT_EQ(window->MonitorText().count(kGoodReply), logged + 1);
+    }
+};
+
+struct FaultRow {
+    const char* name;
+    const char* simArgs;
+    // The monitor line the fault leaves after the sent frame, or "" for none.
+    const char* logged;
+    // What CH1 shows once the exchange is over.
+    const char* shown;
+};
+void PrintTo(const FaultRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class LineFault : public Faults, public testing::WithParamInterface<FaultRow> {};
+
+TEST_P(LineFault, UserSeesOnlyWhatTheReplyAllowsAndTheNextReadWorks) {
+    const FaultRow row = GetParam();
+    Start(Words(row.simArgs));
+    frmMain& w = *window;
+    const QString before = w.MonitorText();
+    w.Command8->click();
+    if (QString(row.shown) == "25") {
+        ASSERT_TRUE(WaitText(w.CH1, "25")) << sim->Log();
+    } else {
+        // The designed wait is about 450 ms; give it ample time to show anything.
+        Pause(1500);
+        EXPECT_EQ(w.CH1->text(), QString::fromUtf8(row.shown));
+    }
+    const QString added = w.MonitorText().mid(before.size());
+    const QString sent = QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n");
+    EXPECT_EQ(added, sent + QString::fromUtf8(row.logged)) << sim->Log();
+    EXPECT_TRUE(messages.empty());
+    ExpectGoodReadAgain();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, LineFault,
+                         testing::Values(FaultRow{"NoReply", "--silent", "", " "},
+                                         FaultRow{"WrongCrc", "--bad-crc", "", " "},
+                                         FaultRow{"Exception", "--exception 2",
+                                                  "接收: \n01 83 02 C0 F1\n", " "},
+                                         FaultRow{"SplitIn200msBursts", "--split 200",
+                                                  "接收: \n01 03 02 00 FA 38 07\n", "25"},
+                                         FaultRow{"StrayBytesBefore", "--noise-before", "", " "},
+                                         FaultRow{"StrayBytesAfter", "--noise-after", "", " "},
+                                         FaultRow{"TwoRepliesRunTogether", "--double", "", " "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Faults, StrayBytesBetweenRepliesAreDropped) {
+    Start({"--noise"}); // three bytes a second after each reply
+    frmMain& w = *window;
+    w.Command8->click();
+    ASSERT_TRUE(WaitText(w.CH1, "25"));
+    const QString afterReply = w.MonitorText();
+    Pause(2500); // the stray bytes arrive and are taken in as a block
+    EXPECT_EQ(w.MonitorText(), afterReply);
+    EXPECT_EQ(w.CH1->text(), "25");
+    ExpectGoodReadAgain();
+}
+
+TEST_F(Faults, BabblingLineFillsTheBufferThenAReadWorks) {
+    Start();
+    frmMain& w = *window;
+    w.Command8->click();
+    ASSERT_TRUE(WaitText(w.CH1, "25"));
+    const long rssBefore = ResidentKb();
+    const QString monitor = w.MonitorText();
+
+    sim->SetFaults("--babble");
+    ASSERT_TRUE(WaitUntil([&] { return w.comm()->DataLen() >= cComm::kRecvBufferSize; }, 30000))
+        << w.comm()->DataLen();
+    // More keeps coming; the buffer stays at its size.
+    Pause(500);
+    EXPECT_EQ(w.comm()->DataLen(), cComm::kRecvBufferSize);
+    EXPECT_EQ(w.MonitorText(), monitor);
+
+    // Silence: the line falls quiet and the junk is taken in as one block and dropped.
+    sim->SetFaults("");
+    ASSERT_TRUE(WaitUntil([&] { return w.comm()->DataLen() == 0; }, 10000));
+    EXPECT_EQ(w.MonitorText(), monitor);
+    ExpectGoodReadAgain();
+    EXPECT_LT(ResidentKb() - rssBefore, 8 * 1024) << "resident memory grew";
+}
+
+struct UnplugRow {
+    const char* name;
+    const char* simArgs;
+    bool write; // the exchange in flight is a write, else a read
+};
+void PrintTo(const UnplugRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class Unplug : public Faults, public testing::WithParamInterface<UnplugRow> {};
+
+// The simulator dies with the exchange in flight: its end of the pty closes, as when a
+// USB adapter is pulled.
+TEST_P(Unplug, NoCrashNoHangNoBusyLoopAndReopenWorks) {
+    const UnplugRow row = GetParam();
+    Start(Words(row.simArgs));
+    frmMain& w = *window;
+    w.fhGPRSaddr->setText("1");
+    (row.write ? w.Command21 : w.Command8)->click();
+    Pause(50);
+    sim->Kill();
+
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    Pause(2000);
+    const double cpuShare = (CpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
+    EXPECT_LT(cpuShare, 0.5) << "the event loop spins on the dead line";
+
+    messages.clear();
+    w.Command8->click();
+    EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
+    messages.clear();
+    w.Command21->click();
+    EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
+
+    w.cmdClosePort->click();
+    EXPECT_FALSE(w.comm()->PortOpen());
+    ASSERT_TRUE(sim->Restart());
+    w.cmdOpenPort->click();
+    ASSERT_TRUE(w.comm()->PortOpen()) << sim->Log();
+    ExpectGoodReadAgain();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, Unplug,
+                         testing::Values(UnplugRow{"MidRead", "--split 3000", false},
+                                         UnplugRow{"MidWrite", "--silent", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A millisecond counter that wraps past 2^32 shortly after the test starts.
+class WrappingClock : public TickSource {
+public:
+    explicit WrappingClock(std::uint32_t untilWrapMs) : start_(0u - untilWrapMs) { timer_.start(); }
+    std::uint32_t GetTickCount() override {
+        return start_ + static_cast<std::uint32_t>(timer_.elapsed());
+    }
+
+private:
+    std::uint32_t start_;
+    QElapsedTimer timer_;
+};
+
+TEST_F(Faults, ReadsWorkAcrossTheTickCounterWrap) {
+    WrappingClock wrapping(1000);
+    clock = &wrapping;
+    Start();
+    frmMain& w = *window;
+    const std::uint32_t first = wrapping.GetTickCount();
+    EXPECT_GT(first, 0xFFFF0000u);
+    for (int i = 0; i < 4; ++i) {
+        w.CH1->setText("x");
+        w.Command8->click();
+        ASSERT_TRUE(WaitText(w.CH1, "25")) << "read " << i;
+    }
+    EXPECT_LT(wrapping.GetTickCount(), first) << "the counter has wrapped";
+}
+
+} // namespace
