@@ -1,0 +1,177 @@
+// Every text field that a set button encodes, and the station address, through the
+// window: bad text gives "输入值无效!" and no frame; values at the edges of each
+// encoding give exactly their frame or the message.
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+enum class Field {
+    Slaveaddr,
+    fhGPRSaddr,
+    Update_speed,
+    just1,
+    just2,
+    Array_type_CH1,
+    Array_type_CH2
+};
+
+const char* FieldName(Field f) {
+    switch (f) {
+    case Field::Slaveaddr:
+        return "Slaveaddr";
+    case Field::fhGPRSaddr:
+        return "fhGPRSaddr";
+    case Field::Update_speed:
+        return "Update_speed";
+    case Field::just1:
+        return "just1";
+    case Field::just2:
+        return "just2";
+    case Field::Array_type_CH1:
+        return "Array_type_CH1";
+    case Field::Array_type_CH2:
+        return "Array_type_CH2";
+    }
+    return "?";
+}
+
+struct InputRow {
+    Field field;
+    std::string text;
+    // The command the click sends, without its CRC; empty when the input is refused.
+    std::string frame;
+    int model = -1;
+    std::string label;
+};
+
+void PrintTo(const InputRow& r, std::ostream* os) {
+    *os << FieldName(r.field) << " \"" << r.text.substr(0, 20) << "\"";
+}
+
+class FieldInput : public WindowFixture, public testing::WithParamInterface<InputRow> {
+protected:
+    struct Target {
+        QLineEdit* box;
+        QPushButton* button;
+    };
+    Target For(Field f) {
+        frmMain& w = *window;
+        switch (f) {
+        case Field::Slaveaddr:
+            return {w.Slaveaddr, w.Command59}; // the restart uses nothing else
+        case Field::fhGPRSaddr:
+            return {w.fhGPRSaddr, w.Command21};
+        case Field::Update_speed:
+            return {w.Update_speed, w.Command16};
+        case Field::just1:
+            return {w.just1, w.Command3};
+        case Field::just2:
+            return {w.just2, w.Command13};
+        case Field::Array_type_CH1:
+            return {w.Array_type_CH1, w.Command26};
+        case Field::Array_type_CH2:
+            return {w.Array_type_CH2, w.Command41};
+        }
+        return {nullptr, nullptr};
+    }
+};
+
+TEST_P(FieldInput, RefusedWithTheMessageOrSentExactly) {
+    const InputRow& row = GetParam();
+    lib.openable = {1};
+    frmMain& w = Load();
+    w.Combt->setCurrentText("9600");
+    w.cmdOpenPort->click();
+    ASSERT_TRUE(lib.isOpen.count(1));
+    if (row.model >= 0) {
+        w.MODEL_X->setCurrentIndex(row.model);
+        w.MODEL_X_Click();
+    }
+    w.Slaveaddr->setText("1");
+    const Target t = For(row.field);
+    ASSERT_TRUE(t.button->isEnabled());
+    t.box->setText(QString::fromStdString(row.text));
+    messages.clear();
+    lib.written.clear();
+    t.button->click();
+
+    if (row.frame.empty()) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QString::fromUtf8("输入值无效!"));
+        EXPECT_TRUE(lib.written.empty());
+    } else {
+        EXPECT_TRUE(messages.empty());
+        ASSERT_EQ(lib.written.size(), 1u);
+        const ByteArray sent(lib.written[0].begin(), lib.written[0].end());
+        EXPECT_EQ(GetHEXString(sent), GetHEXString(*CompleteFrame(row.frame)));
+    }
+}
+
+std::vector<InputRow> BadTexts() {
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"", "Empty"},
+        {" ", "Space"},
+        {"abc", "Letters"},
+        {"1e3", "Exponent"},
+        {"1,5", "Comma"},
+        {"0x10", "Hex"},
+        {"\xEF\xBC\x91\xEF\xBC\x92", "FullWidthDigits"}, // "１２"
+        {std::string(500, '1'), "FiveHundredDigits"},
+        {"1.2.3", "TwoPoints"},
+        {"--1", "TwoSigns"},
+    };
+    std::vector<InputRow> rows;
+    for (Field f : {Field::Slaveaddr, Field::fhGPRSaddr, Field::Update_speed, Field::just1,
+                    Field::just2, Field::Array_type_CH1, Field::Array_type_CH2})
+        for (const auto& [text, label] : texts)
+            rows.push_back({f, text, "", -1, label});
+    return rows;
+}
+
+const InputRow kEdges[] = {
+    {Field::Slaveaddr, "1", "01 06 00 25 5A A5", -1, "One"},
+    {Field::Slaveaddr, " 2 ", "02 06 00 25 5A A5", -1, "SpacesAround"},
+    {Field::Slaveaddr, "255.5", "00 06 00 25 5A A5", -1, "HalfToEven"},
+    {Field::Slaveaddr, "2147483647", "FF 06 00 25 5A A5", -1, "Int32Max"},
+    {Field::Slaveaddr, "2147483648", "", -1, "AboveInt32"},
+    {Field::Slaveaddr, "-2147483648", "00 06 00 25 5A A5", -1, "Int32Min"},
+    {Field::Slaveaddr, "-2147483649", "", -1, "BelowInt32"},
+    {Field::fhGPRSaddr, "247", "01 06 00 1E 00 F7", -1, "Station247"},
+    {Field::fhGPRSaddr, "2147483647", "01 06 00 1E FF FF", -1, "Int32Max"},
+    {Field::fhGPRSaddr, "2147483648", "", -1, "AboveInt32"},
+    {Field::fhGPRSaddr, "-2147483648", "01 06 00 1E 00 00", -1, "Int32Min"},
+    {Field::fhGPRSaddr, "-2147483649", "", -1, "BelowInt32"},
+    {Field::Update_speed, "300", "01 06 01 11 01 2C", -1, "Three100"},
+    {Field::Update_speed, "-1", "01 06 01 11 00 FF", -1, "MinusOne"},
+    {Field::Update_speed, "2147483648", "", -1, "AboveInt32"},
+    {Field::just1, "1.5", "01 06 01 F4 00 96", -1, "OneAndAHalf"},
+    {Field::just1, "327.67", "01 06 01 F4 7F FF", -1, "FineMax"},
+    {Field::just1, "327.68", "", -1, "AboveFine"},
+    {Field::just1, "-327.68", "01 06 01 F4 80 00", -1, "FineMin"},
+    {Field::just1, "-327.69", "", -1, "BelowFine"},
+    {Field::just1, "3276.7", "01 06 02 F8 7F FF", 3, "CoarseMaxOnP"},
+    {Field::just1, "3276.8", "", 3, "AboveCoarseOnP"},
+    {Field::just1, "-12.8", "01 06 02 F8 FF 80", 4, "CoarseOnK"},
+    {Field::just2, "-327.68", "01 06 01 F5 80 00", -1, "FineMin"},
+    {Field::just2, "327.68", "", -1, "AboveFine"},
+    {Field::Array_type_CH1, "3950", "01 06 02 58 0F 6E", -1, "B3950"},
+    {Field::Array_type_CH1, "32767", "01 06 02 58 7F FF", -1, "Int16Max"},
+    {Field::Array_type_CH1, "32768", "", -1, "AboveInt16"},
+    {Field::Array_type_CH1, "-32768", "01 06 02 58 80 00", -1, "Int16Min"},
+    {Field::Array_type_CH1, "-32769", "", -1, "BelowInt16"},
+    {Field::Array_type_CH2, "32767", "01 06 02 59 7F FF", -1, "Int16Max"},
+    {Field::Array_type_CH2, "32768", "", -1, "AboveInt16"},
+};
+
+std::string RowName(const testing::TestParamInfo<InputRow>& info) {
+    return std::string(FieldName(info.param.field)) + "_" + info.param.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(BadText, FieldInput, testing::ValuesIn(BadTexts()), RowName);
+INSTANTIATE_TEST_SUITE_P(Edges, FieldInput, testing::ValuesIn(kEdges), RowName);
+
+} // namespace
