@@ -214,7 +214,7 @@ void frmMain::BuildControls() {
     txtMonitor->setFont(SongFont(9));
     txtMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtMonitor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // Lines end in CR LF on the wire of the description; the widget keeps them as "\n".
+    // The notice's lines end in CR LF; the widget keeps each line end as "\n".
     txtMonitor->setPlainText(QString::fromUtf8("本软件不支持43000波特率\n"
                                                "传感器B值可随便设置,正负温测量，\n"
                                                "温度精确到一位小数点\n"));

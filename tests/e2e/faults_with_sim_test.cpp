@@ -1,32 +1,15 @@
 // Faults on the line, a babbling line, a pulled adapter and the tick counter's wrap,
 // through the real window, the real serial layer and tm60-sim. Each case checks what
 // the user sees and that the next good exchange still works.
+#include "process_stats.h"
 #include "serial_port.h"
 #include "sim_window_fixture.h"
 
 #include <QStringList>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 const QString kGoodReply = QString::fromUtf8("接收: \n01 03 02 00 FA 38 07\n");
-
-long ResidentKb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void Pause(int ms) {
     WaitUntil([] { return false; }, ms);

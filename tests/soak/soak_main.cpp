@@ -4,6 +4,7 @@
 // memory must stay flat. Prints its figures; exits 1 on any mismatch.
 #include "line_client.h"
 #include "main_window.h"
+#include "process_stats.h"
 #include "qt_serial_library.h"
 #include "sim_process.h"
 #include "tick_source.h"
@@ -19,19 +20,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-long ResidentKb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 struct Fault {
     const char* flags;

@@ -1,0 +1,25 @@
+#include "bench_support.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+double Quantile(std::vector<double> samples, double q) {
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const double at = q * static_cast<double>(samples.size() - 1);
+    const auto lo = static_cast<std::size_t>(at);
+    const std::size_t hi = std::min(lo + 1, samples.size() - 1);
+    return samples[lo] + (samples[hi] - samples[lo]) * (at - static_cast<double>(lo));
+}
+
+std::string Summary(const std::vector<double>& ms) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "median %.1f ms (p10 %.1f, p90 %.1f, n %zu)", Median(ms),
+                  Quantile(ms, 0.1), Quantile(ms, 0.9), ms.size());
+    return buf;
+}
+
+} // namespace bench

@@ -1,0 +1,18 @@
+// Order statistics for the measurements' reports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The q-quantile (0..1) of the samples, by linear interpolation.
+double Quantile(std::vector<double> samples, double q);
+inline double Median(const std::vector<double>& s) {
+    return Quantile(s, 0.5);
+}
+
+// A line for the report: "median X ms (p10 A, p90 B, n N)".
+std::string Summary(const std::vector<double>& ms);
+
+} // namespace bench
