@@ -11,7 +11,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -20,25 +19,11 @@ namespace {
 const QString kKeyComPort = QStringLiteral("ComPort");
 const QString kKeyBaudrate = QStringLiteral("Baudrate");
 
+// Drawn by scripts/make-icons; the same images are installed for the desktop.
 QIcon ProgramIcon() {
     QIcon icon;
-    for (int depth : {8, 32}) {
-        QPixmap pm(24, 24);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing, depth == 32);
-        p.setBrush(QColor(0, 0, 255));
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(1, 1, 22, 22, 4, 4);
-        p.setPen(Qt::white);
-        QFont f;
-        f.setPixelSize(11);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("60"));
-        p.end();
-        icon.addPixmap(pm);
-    }
+    for (int size : {16, 24, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/tm60tool-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 
