@@ -70,6 +70,13 @@ QtSerialLibrary::~QtSerialLibrary() = default;
 QStringList QtSerialLibrary::DefaultPortTable() {
     if (qEnvironmentVariableIsSet("TM60_PORTS"))
         return qEnvironmentVariable("TM60_PORTS").split(QLatin1Char(','));
+#ifdef Q_OS_WIN
+    // COMn is the system's own COMn.
+    QStringList names;
+    for (int n = 1; n <= 256; ++n)
+        names.append(QStringLiteral("COM%1").arg(n));
+    return names;
+#else
     QStringList names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         names.append(info.systemLocation());
@@ -78,6 +85,7 @@ QStringList QtSerialLibrary::DefaultPortTable() {
     std::sort(names.begin(), names.end(),
               [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return names;
+#endif
 }
 
 QString QtSerialLibrary::DevicePath(int port) const {
