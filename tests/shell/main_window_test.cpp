@@ -35,6 +35,7 @@ TEST_F(MainWindow, StateAfterLoad) {
     EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(w.windowTitle().startsWith(QString::fromUtf8("TM60 变送器 调试软件 HTTP://")));
+    EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(24, 24)));
     EXPECT_EQ(w.timerPCComm->interval(), 50);
     EXPECT_FALSE(w.timerPCComm->enabled());
     EXPECT_FALSE(w.Timer1->enabled());
