@@ -17,26 +17,26 @@ for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
   grep -q "$p" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 
-dpkg -x "$deb" "$work/root"
+dpkg -x "$deb" "$work/unpacked"
 for f in usr/bin/tm60tool usr/bin/tm60-sim usr/share/applications/tm60tool.desktop \
          usr/share/icons/hicolor/256x256/apps/tm60tool.png \
          usr/share/icons/hicolor/24x24/apps/tm60tool.png usr/share/tm60tool/tm60tool.ico; do
-  [ -e "$work/root/$f" ] || fail "the package has no $f"
+  [ -e "$work/unpacked/$f" ] || fail "the package has no $f"
 done
-grep -q '^Exec=tm60tool$' "$work/root/usr/share/applications/tm60tool.desktop" ||
+grep -q '^Exec=tm60tool$' "$work/unpacked/usr/share/applications/tm60tool.desktop" ||
   fail "the desktop file does not start tm60tool"
-if ldd "$work/root/usr/bin/tm60tool" | grep -q 'not found'; then
-  fail "unresolved libraries: $(ldd "$work/root/usr/bin/tm60tool" | grep 'not found')"
+if ldd "$work/unpacked/usr/bin/tm60tool" | grep -q 'not found'; then
+  fail "unresolved libraries: $(ldd "$work/unpacked/usr/bin/tm60tool" | grep 'not found')"
 fi
 
 # Offscreen, with no port at all: it starts, shows its windows and keeps running.
 XDG_CONFIG_HOME="$work/config" TM60_PORTS="," QT_QPA_PLATFORM=offscreen \
-  "$work/root/usr/bin/tm60tool" >"$work/offscreen.log" 2>&1 &
+  "$work/unpacked/usr/bin/tm60tool" >"$work/offscreen.log" 2>&1 &
 pid=$!
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the installed tool ended early: $(cat "$work/offscreen.log")"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 
-"$smoke" "$work/root/usr/bin/tm60tool" "$work/root/usr/bin/tm60-sim" "$xclose"
+"$smoke" "$work/unpacked/usr/bin/tm60tool" "$work/unpacked/usr/bin/tm60-sim" "$xclose"
 echo "package: $(basename "$deb") installs and starts: ok"
