@@ -8,13 +8,16 @@
 //   overhead  total - (arrival + 150 + 300)
 // and mbpoll's own round trip to the same simulator as the floor.
 #include "bench_support.h"
-#include "bench_window.h"
+#include "line_client.h"
 #include "serial_port.h"
+#include "sim_window.h"
 #include "ui_timer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <cstdio>
 
 namespace {
@@ -35,12 +38,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int exchanges = argc > 1 ? std::atoi(argv[1]) : 50;
 
-    BenchWindow b({"--ch1", "25.0"}, 1);
-    if (!b.sim->running() || !b.Open()) {
+    SimWindow b({"--ch1", "25.0"}, 1);
+    if (!b.sim.running() || !b.Open()) {
         std::fprintf(stderr, "latency: the simulator or the port did not start\n");
         return 1;
     }
-    frmMain& w = *b.window;
+    frmMain& w = b.window;
     QElapsedTimer clock;
     clock.start();
     auto now = [&] { return static_cast<double>(clock.nsecsElapsed()) / 1e6; };
@@ -81,11 +84,11 @@ int main(int argc, char** argv) {
     }
 
     // mbpoll: one read per process run, less a run that fails at once (no device).
-    const QStringList base = {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4",
-                              "-0", "-1", "-r", "40", "-c", "1"};
+    const QStringList base = {"-m", "rtu", "-a", "1",  "-b", "9600", "-P", "none",
+                              "-t", "4",   "-0", "-1", "-r", "40",   "-c", "1"};
     std::vector<double> withIo, withoutIo;
     for (int i = 0; i < 20; ++i) {
-        withIo.push_back(RunMs("mbpoll", base + QStringList{QString::fromStdString(b.sim->link())}));
+        withIo.push_back(RunMs("mbpoll", base + QStringList{QString::fromStdString(b.sim.link())}));
         withoutIo.push_back(RunMs("mbpoll", base + QStringList{"/dev/tm60-no-such-port"}));
     }
     const double floor = bench::Median(withIo) - bench::Median(withoutIo);
@@ -97,6 +100,6 @@ int main(int argc, char** argv) {
     std::printf("latency.overhead %s\n", bench::Summary(overhead).c_str());
     std::printf("latency.overhead_median_ms %.1f\n", bench::Median(overhead));
     std::printf("latency.mbpoll_round_trip_ms %.1f\n", floor);
-    std::printf("latency.messages %d\n", b.messages);
+    std::printf("latency.messages %zu\n", b.messages.size());
     return 0;
 }

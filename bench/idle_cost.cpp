@@ -1,7 +1,8 @@
 // Idle cost: the window with its port open, polling every 50 ms, and nothing else to
 // do. CPU share of one core over the period, and resident memory.
-#include "bench_window.h"
+#include "line_client.h"
 #include "process_stats.h"
+#include "sim_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,8 +12,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    BenchWindow b({}, 1);
-    if (!b.sim->running() || !b.Open()) {
+    SimWindow b({}, 1);
+    if (!b.sim.running() || !b.Open()) {
         std::fprintf(stderr, "idle: the simulator or the port did not start\n");
         return 1;
     }

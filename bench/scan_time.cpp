@@ -4,11 +4,17 @@
 // a 50 ms poll on a pty), the 150 ms quiet-gap detection and the 300 ms take-in.
 #include "auto_detect.h"
 #include "bench_support.h"
-#include "bench_window.h"
+#include "line_client.h"
+#include "main_window.h"
+#include "qt_serial_library.h"
+#include "sim_process.h"
+#include "temporary_settings.h"
+#include "tick_source.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -24,7 +30,7 @@ double Wait(std::int32_t baud) {
 // Missing ports cost one step each; a present port without a module probes every rate
 // but 56000, which has no line code; the module's port probes up to its rate.
 double Predicted(int missingBefore, bool silentPort, std::int32_t moduleBaud, int portsAfter) {
-    const std::vector<std::int32_t> rates = {300,   600,   1200,  2400,  4800, 9600,
+    const std::vector<std::int32_t> rates = {300,   600,   1200,  2400,  4800,  9600,
                                              19200, 38400, 56000, 57600, 115200};
     double t = kStartMs + missingBefore * kStepMs;
     if (silentPort)
@@ -55,8 +61,7 @@ double MeasureOnce(const Case& c) {
         ports.replace("@", QString::fromStdString(sim->link()));
     }
     qputenv("TM60_PORTS", ports.toUtf8());
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    TemporarySettings settings;
     QtSerialLibrary lib;
     SteadyTickSource clock;
     frmMain w(lib, clock);

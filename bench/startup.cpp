@@ -8,12 +8,11 @@
 #include "qt_serial_library.h"
 #include "sim_process.h"
 #include "splash_screen.h"
+#include "temporary_settings.h"
 #include "tick_source.h"
 
 #include <QApplication>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -31,8 +30,7 @@ double MonotonicMs() {
 
 int Child(int argc, char** argv) {
     QApplication app(argc, argv);
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    TemporarySettings settings;
     QtSerialLibrary library;
     SteadyTickSource clock;
     Module1::Program program(library, clock);

@@ -1,33 +1,22 @@
 // The auto search through the real serial layer against tm60-sim behind COM2.
 #include "line_client.h"
-#include "main_window.h"
 #include "qt_print.h"
-#include "qt_serial_library.h"
-#include "sim_process.h"
-#include "tick_source.h"
+#include "sim_window.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(AutoSearchWithSim, FindsTheModuleOnCom2At9600) {
-    QTemporaryDir settingsDir;
-    ASSERT_TRUE(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    SimProcess sim({"--baud", "9600", "--ch1", "25.0"}, 2); // COM1 has no device
-    ASSERT_TRUE(sim.running());
-    QtSerialLibrary lib;
-    SteadyTickSource clock;
-    frmMain w(lib, clock);
-    std::vector<QString> messages;
-    w.setMessageSink(
-        [&](const QString& t, QMessageBox::Icon, const QString&) { messages.push_back(t); });
-    w.Show();
+    SimWindow rig({"--baud", "9600", "--ch1", "25.0"}, 2); // COM1 has no device
+    ASSERT_TRUE(rig.settings.valid());
+    ASSERT_TRUE(rig.sim.running());
+    frmMain& w = rig.window;
+    const SimProcess& sim = rig.sim;
+    const std::vector<QString>& messages = rig.messages;
     ASSERT_EQ(w.ComboPort->currentText(), "COM2");
     w.Combt->setCurrentText("300");
     const int start = w.MonitorText().size();

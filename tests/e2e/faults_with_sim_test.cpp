@@ -11,10 +11,6 @@ namespace {
 
 const QString kGoodReply = QString::fromUtf8("接收: \n01 03 02 00 FA 38 07\n");
 
-void Pause(int ms) {
-    WaitUntil([] { return false; }, ms);
-}
-
 std::vector<std::string> Words(const char* text) {
     std::vector<std::string> out;
     for (const QString& w : QString::fromUtf8(text).split(' ', Qt::SkipEmptyParts))
@@ -27,7 +23,7 @@ protected:
     // A good read after the fault is gone: the value and its logged reply.
     void ExpectGoodReadAgain() {
         sim->SetFaults("");
-        Pause(200); // the simulator re-reads its control file
+        Idle(200); // the simulator re-reads its control file
         window->CH1->setText("x");
         const int logged = window->MonitorText().count(kGoodReply);
         window->Command8->click();
@@ -60,13 +56,13 @@ TEST_P(LineFault, UserSeesOnlyWhatTheReplyAllowsAndTheNextReadWorks) {
         ASSERT_TRUE(WaitText(w.CH1, "25")) << sim->Log();
     } else {
         // The designed wait is about 450 ms; give it ample time to show anything.
-        Pause(1500);
+        Idle(1500);
         EXPECT_EQ(w.CH1->text(), QString::fromUtf8(row.shown));
     }
     const QString added = w.MonitorText().mid(before.size());
     const QString sent = QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n");
     EXPECT_EQ(added, sent + QString::fromUtf8(row.logged)) << sim->Log();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(rig->messages.empty());
     ExpectGoodReadAgain();
 }
 
@@ -88,7 +84,7 @@ TEST_F(Faults, StrayBytesBetweenRepliesAreDropped) {
     w.Command8->click();
     ASSERT_TRUE(WaitText(w.CH1, "25"));
     const QString afterReply = w.MonitorText();
-    Pause(2500); // the stray bytes arrive and are taken in as a block
+    Idle(2500); // the stray bytes arrive and are taken in as a block
     EXPECT_EQ(w.MonitorText(), afterReply);
     EXPECT_EQ(w.CH1->text(), "25");
     ExpectGoodReadAgain();
@@ -106,7 +102,7 @@ TEST_F(Faults, BabblingLineFillsTheBufferThenAReadWorks) {
     ASSERT_TRUE(WaitUntil([&] { return w.comm()->DataLen() >= cComm::kRecvBufferSize; }, 30000))
         << w.comm()->DataLen();
     // More keeps coming; the buffer stays at its size.
-    Pause(500);
+    Idle(500);
     EXPECT_EQ(w.comm()->DataLen(), cComm::kRecvBufferSize);
     EXPECT_EQ(w.MonitorText(), monitor);
 
@@ -137,22 +133,22 @@ TEST_P(Unplug, NoCrashNoHangNoBusyLoopAndReopenWorks) {
     frmMain& w = *window;
     w.fhGPRSaddr->setText("1");
     (row.write ? w.Command21 : w.Command8)->click();
-    Pause(50);
+    Idle(50);
     sim->Kill();
 
     const double cpuBefore = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    Pause(2000);
+    Idle(2000);
     const double cpuShare = (CpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
     EXPECT_LT(cpuShare, 0.5) << "the event loop spins on the dead line";
 
-    messages.clear();
+    rig->messages.clear();
     w.Command8->click();
-    EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
-    messages.clear();
+    EXPECT_EQ(rig->messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
+    rig->messages.clear();
     w.Command21->click();
-    EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
+    EXPECT_EQ(rig->messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
 
     w.cmdClosePort->click();
     EXPECT_FALSE(w.comm()->PortOpen());

@@ -104,8 +104,8 @@ TEST_F(WindowWithSim, RestartThenCommunicationResetSucceeds) {
     ASSERT_TRUE(ClickAndWaitReply(w.Command59)) << sim->Log();
     // Sent within two seconds of the restart, which counts as power-up.
     ASSERT_TRUE(ClickAndWaitReply(w.Command61)) << sim->Log();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], QString::fromUtf8("复位成功"));
+    ASSERT_EQ(rig->messages.size(), 1u);
+    EXPECT_EQ(rig->messages[0], QString::fromUtf8("复位成功"));
     w.Slaveaddr->setText("1");
     ASSERT_TRUE(ClickAndWaitReply(w.Command20));
     EXPECT_EQ(w.fhGPRSaddr->text(), "1") << "the module is back at address 1";
@@ -119,16 +119,16 @@ TEST_F(WindowWithSim, FaultsChangeNothingButTheLog) {
     EXPECT_EQ(w.CH1->text(), " ") << "an exception reply is logged and decodes nothing";
 
     sim->SetFaults("--bad-crc");
-    WaitUntil([] { return false; }, 200); // the simulator picks the change up
+    Idle(200); // the simulator picks the change up
 
     w.Command9->click();
     const QString before = w.MonitorText();
-    WaitUntil([] { return false; }, 1500);
+    Idle(1500);
     EXPECT_EQ(w.CH2->text(), " ");
     EXPECT_EQ(w.MonitorText(), before) << "a corrupted reply is not logged";
 
     sim->SetFaults("--split 200");
-    WaitUntil([] { return false; }, 200);
+    Idle(200);
     w.Command9->click();
     ASSERT_TRUE(WaitText(w.CH2, "25.3")) << "a reply in two bursts is one block";
 }

@@ -6,14 +6,13 @@
 #include "module1.h"
 #include "qt_print.h"
 #include "splash_screen.h"
+#include "temporary_settings.h"
 #include "ui_timer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -29,8 +28,7 @@ struct OpenCall {
 class Splash : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        ASSERT_TRUE(settings.valid());
         lib.openable = {1};
         program.setMessageSink([this](const QString& t, QMessageBox::Icon, const QString&) {
             messages.push_back(t);
@@ -65,7 +63,7 @@ protected:
         return false;
     }
 
-    QTemporaryDir settingsDir;
+    TemporarySettings settings;
     FakeSerialLibrary lib;
     FakeClock clock;
     Module1::Program program{lib, clock};

@@ -179,7 +179,7 @@ TEST_F(SimLine, GluedNoiseAndDoubledRepliesShapeOneBurst) {
     for (const Row& row : rows) {
         sim->SetFaults(row.fault);
         // The simulator re-reads the file on its next poll.
-        WaitUntil([] { return false; }, 200);
+        Idle(200);
         EXPECT_EQ(GetHEXString(line->Request("01 03 00 28 00 01")), row.burst) << row.fault;
     }
 }

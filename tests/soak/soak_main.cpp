@@ -3,19 +3,13 @@
 // the simulator's value, every faulted one must leave nothing behind, and the resident
 // memory must stay flat. Prints its figures; exits 1 on any mismatch.
 #include "line_client.h"
-#include "main_window.h"
 #include "process_stats.h"
-#include "qt_serial_library.h"
-#include "sim_process.h"
-#include "tick_source.h"
+#include "sim_window.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -56,26 +50,13 @@ int main(int argc, char** argv) {
             seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     }
 
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    SimProcess sim({"--ch1", "25.0"}, 1);
-    if (!sim.running()) {
-        std::fprintf(stderr, "soak: the simulator did not start\n");
+    SimWindow rig({"--ch1", "25.0"}, 1);
+    if (!rig.sim.running() || !rig.Open()) {
+        std::fprintf(stderr, "soak: the simulator or the port did not start\n");
         return 1;
     }
-    QtSerialLibrary lib;
-    SteadyTickSource clock;
-    frmMain w(lib, clock);
-    int messages = 0;
-    w.setMessageSink([&](const QString&, QMessageBox::Icon, const QString&) { ++messages; });
-    w.Show();
-    w.Combt->setCurrentText("9600");
-    w.Slaveaddr->setText("1");
-    w.cmdOpenPort->click();
-    if (!w.comm()->PortOpen()) {
-        std::fprintf(stderr, "soak: the port did not open\n");
-        return 1;
-    }
+    frmMain& w = rig.window;
+    SimProcess& sim = rig.sim;
 
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> chance(0, 1);
@@ -154,10 +135,10 @@ int main(int argc, char** argv) {
                 static_cast<double>(wall.elapsed()) / exchanges);
     std::printf("good %d, decoded to the module's value %d\n", good, goodOk);
     std::printf("faulted %d, dropped %d\n", faulted, faultedDropped);
-    std::printf("messages shown %d\n", messages);
+    std::printf("messages shown %zu\n", rig.messages.size());
     std::printf("resident memory after 50 exchanges %ld kB, at the end %ld kB, peak %ld kB\n",
                 rssAfterWarmUp, rssEnd, rssPeak);
-    const bool pass = goodOk == good && faultedDropped == faulted && messages == 0;
+    const bool pass = goodOk == good && faultedDropped == faulted && rig.messages.empty();
     std::printf("%s\n", pass ? "soak: PASS" : "soak: FAIL");
     return pass ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "line_client.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 LineClient::LineClient()
     : lib_(std::make_unique<QtSerialLibrary>()), comm_(std::make_unique<cComm>(*lib_, clock_)) {
     comm_->InitObject(&timer_);
@@ -30,4 +33,10 @@ ByteArray LineClient::Exchange(const ByteArray& frame, int waitMs) {
 ByteArray LineClient::Request(const char* commandText, int waitMs) {
     const auto frame = CompleteFrame(commandText);
     return frame ? Exchange(*frame, waitMs) : ByteArray{};
+}
+
+void Idle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }

@@ -35,6 +35,8 @@ private:
 
 // Spins the event loop until pred() holds or `ms` pass.
 template <typename Pred> bool WaitUntil(Pred pred, int ms);
+// Runs the event loop for `ms`, doing nothing of its own.
+void Idle(int ms);
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,19 +1,13 @@
-// The real window on the real serial layer, with tm60-sim behind COM1 and messages
-// recorded.
+// Tests of the real window on the real serial layer, with tm60-sim behind COM1.
 #pragma once
 
 #include "line_client.h"
-#include "main_window.h"
 #include "qt_print.h"
-#include "qt_serial_library.h"
-#include "sim_process.h"
-#include "tick_source.h"
+#include "sim_window.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -21,27 +15,17 @@
 
 class WindowWithSim : public testing::Test {
 protected:
+    // Starts the simulator and the window, and opens COM1 at 9600.
     void Start(std::vector<std::string> simArgs = {}) {
-        ASSERT_TRUE(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        sim = std::make_unique<SimProcess>(std::move(simArgs), 1);
-        ASSERT_TRUE(sim->running());
-        lib = std::make_unique<QtSerialLibrary>();
-        window = std::make_unique<frmMain>(*lib, *clock);
-        window->setMessageSink(
-            [this](const QString& t, QMessageBox::Icon, const QString&) { messages.push_back(t); });
-        window->Show();
+        rig = std::make_unique<SimWindow>(std::move(simArgs), 1, clock);
+        ASSERT_TRUE(rig->settings.valid());
+        ASSERT_TRUE(rig->sim.running());
+        window = &rig->window;
+        sim = &rig->sim;
         ASSERT_EQ(window->ComboPort->currentText(), "COM1");
-        window->Combt->setCurrentText("9600");
-        window->Slaveaddr->setText("1");
-        window->cmdOpenPort->click();
-        ASSERT_TRUE(window->comm()->PortOpen());
+        ASSERT_TRUE(rig->Open());
     }
-    void TearDown() override {
-        window.reset();
-        lib.reset();
-        sim.reset();
-    }
+    void TearDown() override { rig.reset(); }
     // Clicks and waits until the reply to that click is logged.
     bool ClickAndWaitReply(QPushButton* button) {
         const QString received = QString::fromUtf8("接收");
@@ -53,11 +37,9 @@ protected:
         return WaitUntil([&] { return box->text() == text; }, ms);
     }
 
-    QTemporaryDir settingsDir;
-    std::unique_ptr<SimProcess> sim;
-    SteadyTickSource steadyClock;
-    TickSource* clock = &steadyClock;
-    std::unique_ptr<QtSerialLibrary> lib;
-    std::unique_ptr<frmMain> window;
-    std::vector<QString> messages;
+    // The clock the window gets; a test may set its own before Start.
+    TickSource* clock = nullptr;
+    std::unique_ptr<SimWindow> rig;
+    frmMain* window = nullptr;
+    SimProcess* sim = nullptr;
 };

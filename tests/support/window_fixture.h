@@ -6,10 +6,10 @@
 #include "fake_serial_library.h"
 #include "main_window.h"
 #include "qt_print.h"
+#include "temporary_settings.h"
 
 #include <QCoreApplication>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -22,11 +22,7 @@ struct ShownMessage {
 
 class WindowFixture : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-    }
+    void SetUp() override { ASSERT_TRUE(settings.valid()); }
     void TearDown() override { window.reset(); }
 
     void StoreSetting(const QString& key, const QString& value) {
@@ -45,7 +41,7 @@ protected:
 
     FakeSerialLibrary lib;
     FakeClock clock;
-    QTemporaryDir settingsDir;
+    TemporarySettings settings;
     std::unique_ptr<frmMain> window;
     std::vector<ShownMessage> messages;
 
