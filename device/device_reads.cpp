@@ -107,6 +107,10 @@ std::string ScaledText(float raw, int divisor) {
     return std::string(buf, r.ptr);
 }
 
+bool ReadUsesAddress(ReadOp op) {
+    return op != ReadOp::BValueAll && op != ReadOp::OffsetAll;
+}
+
 ReadPlan PlanRead(ReadOp op, const std::string& aa, bool tempHigh, int modelIndex) {
     const std::string zero = ByteText(0);
     const bool fine = OffsetFine(modelIndex);

@@ -81,6 +81,10 @@ struct ReadPlan {
 // model index at the moment of the click.
 ReadPlan PlanRead(ReadOp op, const std::string& addressByte, bool tempHigh, int modelIndex);
 
+// False for the two block reads that always go to address 0, whatever the address field
+// holds.
+bool ReadUsesAddress(ReadOp op);
+
 // What the window knows at decode time.
 struct DecodeContext {
     bool tempHigh = false;

@@ -38,13 +38,30 @@ void RequestEngine::oComm_OnComm() {
 
 void RequestEngine::Timer1_Tick() {
     timer1_.stop();
-    if (RequestCode != code::kScan)
-        ProcessResponse();
+    if (RequestCode == code::kScan)
+        return;
+    if (handling_) {
+        heldTick_ = true;
+        return;
+    }
+    ProcessResponse();
 }
 
 void RequestEngine::ProcessResponse() {
-    if (RequestCode == code::kScan)
+    if (RequestCode == code::kScan || handling_)
         return;
+    handling_ = true;
+    TakeResponse();
+    handling_ = false;
+    // What arrived while a box was open is taken as usual, one response time later.
+    if (heldTick_) {
+        heldTick_ = false;
+        timer1_.stop();
+        timer1_.start();
+    }
+}
+
+void RequestEngine::TakeResponse() {
     RecvFrame = comm_.GetData();
     if (RecvFrame.size() < 2)
         return;

@@ -42,10 +42,16 @@ public:
     void ProcessResponse();
 
 private:
+    void TakeResponse();
+
     cComm& comm_;
     UiTimer& timer1_;
     TrafficMonitor& monitor_;
     Hooks hooks_;
+    // A message box shown while a reply is handled runs a nested event loop, in which
+    // the poll and Timer1 go on. A tick in there is held until the box has closed.
+    bool handling_ = false;
+    bool heldTick_ = false;
 };
 
 } // namespace device

@@ -89,12 +89,12 @@ void frmMain::ReadClick(ReadOp op) {
     if (!engine_)
         return;
     const auto aa = device::AddressByte(Slaveaddr->text().toStdString());
-    if (!aa) {
+    if (!aa && device::ReadUsesAddress(op)) {
         ShowMessage(QString::fromUtf8("输入值无效!"), QMessageBox::Information);
         return;
     }
-    const device::ReadPlan plan =
-        device::PlanRead(op, *aa, temp_High->isChecked(), MODEL_X->currentIndex());
+    const device::ReadPlan plan = device::PlanRead(op, aa.value_or(std::string()),
+                                                   temp_High->isChecked(), MODEL_X->currentIndex());
     engine_->RequestCode = plan.code;
     ApplyUpdates(plan.cleared);
     engine_->SendCommand(plan.commandText);

@@ -174,4 +174,58 @@ std::string RowName(const testing::TestParamInfo<InputRow>& info) {
 INSTANTIATE_TEST_SUITE_P(BadText, FieldInput, testing::ValuesIn(BadTexts()), RowName);
 INSTANTIATE_TEST_SUITE_P(Edges, FieldInput, testing::ValuesIn(kEdges), RowName);
 
+// The two block reads go to address 0 whatever Slaveaddr holds; every other read needs
+// a valid address.
+struct ReadRow {
+    QPushButton* frmMain::*button;
+    std::string frame; // empty when the click is refused
+    std::string label;
+};
+
+void PrintTo(const ReadRow& r, std::ostream* os) {
+    *os << r.label;
+}
+
+class ReadWithBadAddress : public WindowFixture, public testing::WithParamInterface<ReadRow> {};
+
+TEST_P(ReadWithBadAddress, BlockReadsSendOthersRefuse) {
+    const ReadRow& row = GetParam();
+    lib.openable = {1};
+    frmMain& w = Load();
+    w.Combt->setCurrentText("9600");
+    w.cmdOpenPort->click();
+    ASSERT_TRUE(lib.isOpen.count(1));
+    for (const char* text : {"abc", "", " ", "1.2.3"}) {
+        SCOPED_TRACE(text);
+        w.Slaveaddr->setText(QString::fromUtf8(text));
+        messages.clear();
+        lib.written.clear();
+        (w.*row.button)->click();
+        if (row.frame.empty()) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, QString::fromUtf8("输入值无效!"));
+            EXPECT_TRUE(lib.written.empty());
+        } else {
+            EXPECT_TRUE(messages.empty());
+            ASSERT_EQ(lib.written.size(), 1u);
+            const ByteArray sent(lib.written[0].begin(), lib.written[0].end());
+            EXPECT_EQ(GetHEXString(sent), GetHEXString(*CompleteFrame(row.frame)));
+        }
+    }
+}
+
+const ReadRow kReads[] = {
+    {&frmMain::Command54, "00 03 02 58 00 02", "BValuesAll"},
+    {&frmMain::Command22, "00 03 01 F4 00 02", "OffsetsAll"},
+    {&frmMain::Command8, "", "TempCh1"},
+    {&frmMain::Command12, "", "TempAll"},
+    {&frmMain::Command2, "", "OffsetCh1"},
+    {&frmMain::Command66, "", "NtcAll"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, ReadWithBadAddress, testing::ValuesIn(kReads),
+                         [](const testing::TestParamInfo<ReadRow>& info) {
+                             return info.param.label;
+                         });
+
 } // namespace

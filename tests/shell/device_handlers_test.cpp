@@ -294,6 +294,59 @@ TEST_F(DeviceHandlers, CommunicationResetSucceedsOnlyOnAMatchingEcho) {
     EXPECT_EQ(messages[0].icon, QMessageBox::NoIcon);
 }
 
+// The box is modal, but the poll and Timer1 go on under it: frames that come in while it
+// is open must not replace the one being handled, and are taken after it closes.
+TEST_F(DeviceHandlers, AFrameUnderTheResetBoxIsTakenAfterItInOrder) {
+    frmMain& w = Open();
+    w.Command61->click();
+    const std::string echo = LastFrame();
+    const std::string later = GetHEXString(*CompleteFrame("01 03 02 00 FA"));
+    w.setMessageSink([&](const QString& text, QMessageBox::Icon, const QString&) {
+        messages.push_back({text, QMessageBox::NoIcon, QString(), true});
+        // What the box's own event loop runs while the user reads it.
+        Arrive(later.c_str());
+        ResponseTick();
+    });
+    Arrive(echo.c_str());
+    ResponseTick();
+    ASSERT_EQ(messages.size(), 1u);
+    const QString echoLine = QString::fromUtf8("接收: \n") + QString::fromStdString(echo) + "\n";
+    const QString laterLine = QString::fromUtf8("接收: \n") + QString::fromStdString(later) + "\n";
+    EXPECT_TRUE(w.MonitorText().endsWith(echoLine)) << "the echo being handled is logged";
+    EXPECT_EQ(w.MonitorText().count(laterLine), 0) << "nothing is taken under the box";
+
+    ASSERT_TRUE(w.Timer1->enabled()) << "what came meanwhile waits its response time";
+    ResponseTick();
+    EXPECT_TRUE(w.MonitorText().endsWith(echoLine + laterLine));
+    EXPECT_EQ(w.MonitorText().count(QString::fromUtf8("接收:")), 2);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(w.Timer1->enabled());
+}
+
+TEST_F(DeviceHandlers, AFrameUnderTheResetBoxIsLoggedOnceAfterIt) {
+    frmMain& w = Open();
+    w.Command61->click();
+    const std::string echo = LastFrame();
+    int boxes = 0;
+    w.setMessageSink([&](const QString& text, QMessageBox::Icon, const QString&) {
+        messages.push_back({text, QMessageBox::NoIcon, QString(), true});
+        if (++boxes == 1) {
+            Arrive(echo.c_str());
+            ResponseTick();
+        }
+    });
+    Arrive(echo.c_str());
+    ResponseTick();
+    ASSERT_EQ(messages.size(), 1u);
+    const QString once = QString::fromUtf8("接收: \n") + QString::fromStdString(echo) + "\n";
+    EXPECT_TRUE(w.MonitorText().endsWith(once));
+    EXPECT_EQ(w.MonitorText().count(once), 1);
+    ResponseTick();
+    EXPECT_EQ(messages.size(), 2u) << "the second echo gets its box once the first has closed";
+    EXPECT_EQ(w.MonitorText().count(once), 2);
+    EXPECT_TRUE(w.MonitorText().endsWith(once + once));
+}
+
 TEST_F(DeviceHandlers, ModelProfiles) {
     frmMain& w = Open();
     for (QWidget* c : {static_cast<QWidget*>(w.Frame4), static_cast<QWidget*>(w.Frame9),
