@@ -1,4 +1,6 @@
 // The controls of the main window, their captions, lists, tooltips, places and fonts.
+#include "caption_frame.h"
+#include "choose_list.h"
 #include "main_window.h"
 #include "ui_helpers.h"
 #include "ui_timer.h"
@@ -20,7 +22,7 @@ constexpr double kFramePt = 10.5;
 
 QGroupBox* Frame(QWidget* parent, const char* caption, int x, int y, int w, int h,
                  double pt = kFramePt) {
-    auto* f = new QGroupBox(QString::fromUtf8(caption), parent);
+    auto* f = new CaptionFrame(QString::fromUtf8(caption), parent);
     f->setFont(SongFont(pt));
     Place(f, x, y, w, h);
     return f;
@@ -44,8 +46,7 @@ QLineEdit* TextBox(QWidget* parent, const char* text, int x, int y, int w, int h
 
 QComboBox* List(QWidget* parent, std::initializer_list<const char*> items, int x, int y, int w,
                 int h, double pt = 0) {
-    auto* c = new QComboBox(parent);
-    c->setEditable(false);
+    auto* c = new ChooseList(parent);
     for (const char* item : items)
         c->addItem(QString::fromUtf8(item));
     c->setCurrentIndex(-1);

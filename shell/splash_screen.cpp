@@ -1,5 +1,6 @@
 #include "splash_screen.h"
 
+#include "caption_frame.h"
 #include "maker_info.h"
 #include "module1.h"
 #include "open_file.h"
@@ -35,7 +36,7 @@ frmSplash::frmSplash(QWidget* parent)
     Timer1 = new UiTimer(this, false, kTickMs);
     connect(Timer1, &UiTimer::Tick, this, &frmSplash::Timer1_Timer);
 
-    Frame1 = new QGroupBox(QString::fromUtf8("版权信息"), this);
+    Frame1 = new CaptionFrame(QString::fromUtf8("版权信息"), this);
     Place(Frame1, 0, 9630, 12030, 1005);
     Frame1->setMouseTracking(true);
     Frame1->installEventFilter(this);

@@ -1,0 +1,99 @@
+// The window's lists and frames as a user meets them: the wheel over a list, and the
+// frame borders around the controls placed just below their captions.
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+class Controls : public WindowFixture {
+protected:
+    // One notch of the wheel turned towards the user, over the middle of the list.
+    static void WheelDown(QComboBox* list) {
+        const QPointF at(list->width() / 2.0, list->height() / 2.0);
+        QWheelEvent e(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &e);
+    }
+};
+
+TEST_F(Controls, TheWheelOverAnUnfocusedListPicksNothing) {
+    lib.openable = {1};
+    frmMain& w = Load();
+    w.MODEL_X->setCurrentIndex(2);
+    w.MODEL_X_Click();
+    ASSERT_EQ(w.sensor_TYPE->count(), 5);
+    w.Slaveaddr->setFocus();
+    for (QComboBox* list : {w.MODEL_X, w.Combt, w.Parity, w.StopBit, w.bt, w.usart_PS}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        const int before = list->currentIndex();
+        WheelDown(list);
+        EXPECT_EQ(list->currentIndex(), before);
+    }
+    EXPECT_EQ(w.sensor_TYPE->count(), 5) << "no profile was applied";
+}
+
+TEST_F(Controls, TheWheelOverTheFocusedListPicksAndAppliesTheProfile) {
+    lib.openable = {1};
+    frmMain& w = Load();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.MODEL_X->setCurrentIndex(2);
+    w.MODEL_X_Click();
+    w.MODEL_X->setFocus();
+    ASSERT_TRUE(w.MODEL_X->hasFocus());
+    WheelDown(w.MODEL_X);
+    EXPECT_EQ(w.MODEL_X->currentIndex(), 3);
+    EXPECT_EQ(w.sensor_TYPE->count(), 2) << "the TM60P profile";
+    EXPECT_FALSE(w.temp_High->isEnabled());
+}
+
+TEST_F(Controls, TheWheelDoesNotTakeTheFocus) {
+    lib.openable = {1};
+    frmMain& w = Load();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Slaveaddr->setFocus();
+    WheelDown(w.Combt);
+    EXPECT_TRUE(w.Slaveaddr->hasFocus());
+}
+
+// The first row of pixels, from the top, where the frame paints its border, looked for
+// right of the caption.
+int BorderTop(QGroupBox* frame) {
+    QImage image(frame->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    frame->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const int x = frame->width() - 4;
+    const QRgb background = image.pixel(x, 0);
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) != background)
+            return y;
+    return -1;
+}
+
+TEST_F(Controls, ControlsBelowACaptionSitInsideTheBorder) {
+    frmMain& w = Load();
+    const auto frames = w.findChildren<QGroupBox*>();
+    ASSERT_EQ(frames.size(), 14) << "every frame of the window";
+    for (QGroupBox* frame : frames) {
+        SCOPED_TRACE(frame->title().toStdString());
+        const int border = BorderTop(frame);
+        ASSERT_GE(border, 0);
+        EXPECT_LE(border, frame->fontMetrics().height()) << "the border meets the caption";
+        for (QWidget* child :
+             frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            // Controls placed at the very top sit on the frame's edge by design.
+            if (child->y() == 0 || child->isHidden())
+                continue;
+            EXPECT_GT(child->y(), border + 1) << child->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace
