@@ -6,6 +6,7 @@
 #include "open_file.h"
 #include "ui_helpers.h"
 #include "ui_timer.h"
+#include "window_hints.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 using ui::Place;
 
@@ -23,12 +25,23 @@ constexpr int kClientHeight = 712;
 QFont LabelFont() {
     return ui::SongFont(9);
 }
+
+// A tool window has no task-bar button. On X11, though, Qt makes a tool window transient
+// for the whole program, and window managers then keep it above the main window; there
+// the splash is an ordinary window that asks the task bar to skip it.
+Qt::WindowFlags SplashFlags() {
+    return (window_hints::OnX11() ? Qt::Window : Qt::Tool) | Qt::FramelessWindowHint;
+}
 } // namespace
 
 frmSplash::frmSplash(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), shellOpen_(&ModOpenFile::ShellOpen) {
-    // A tool window has no task-bar button; it still counts for ending the program.
+    : QWidget(parent, SplashFlags()), shellOpen_(&ModOpenFile::ShellOpen) {
+    // Its close can end the program, as a tool window too.
     setAttribute(Qt::WA_QuitOnClose, true);
+    if (window_hints::OnX11()) {
+        winId();
+        window_hints::SkipTaskbar(this);
+    }
     setWindowTitle(QStringLiteral("Form1"));
     setFixedSize(kClientWidth, kClientHeight);
     picture_.load(QStringLiteral(":/splash.jpg"));
@@ -53,6 +66,11 @@ frmSplash::frmSplash(QWidget* parent)
     labURL->adjustSize();
     labURL->setMouseTracking(true);
     labURL->installEventFilter(this);
+
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* active) {
+        if (active && active != windowHandle())
+            lastOtherActiveWasForm_ = active->type() == Qt::Window;
+    });
 
     Form_Load();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -98,8 +116,15 @@ void frmSplash::labURL_Click() {
         shellOpen_(labURL->text(), QString(), ModOpenFile::kShowNoActivate);
 }
 
+// Focus comes back to the splash by itself when a message box of the program closes,
+// the warning of the main window's load among them: that is no activation. Only a move
+// from one of the program's windows, or from outside it, is.
+bool frmSplash::ActivatedByUser() const {
+    return lastOtherActiveWasForm_;
+}
+
 bool frmSplash::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate && ActivatedByUser())
         Form_Activate();
     return QWidget::event(e);
 }

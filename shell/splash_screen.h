@@ -51,12 +51,16 @@ protected:
 
 private:
     bool OnPicture(const QPoint& pos) const;
+    bool ActivatedByUser() const;
     void SetLinkColour(const QColor& colour);
 
     QImage picture_;
     int tickCount_ = 0;
     bool showingMain_ = false;
     bool pressedOnPicture_ = false;
+    // Whether the program's last active window other than the splash was a form (not a
+    // message box); true while there was none.
+    bool lastOtherActiveWasForm_ = true;
     std::function<void()> showMainWindow_;
     ShellOpenFn shellOpen_;
 };

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -154,6 +155,36 @@ TEST_F(Splash, ReactivationAfterTick15StopsTheCountdown) {
     EXPECT_TRUE(s.isVisible());
     ClickPicture();
     EXPECT_FALSE(s.isVisible());
+}
+
+// When a message box closes, focus comes back to the splash by itself; the user did not
+// bring it forward, so the countdown goes on.
+TEST_F(Splash, FocusBackFromAMessageBoxKeepsCounting) {
+    frmSplash& s = Start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    Ticks(16);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.mainWindow()));
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8("警告"), QStringLiteral("x"));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    // The window manager hands the focus from the closing box to the splash.
+    s.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    box.hide();
+    EXPECT_TRUE(s.Timer1->enabled());
+    Ticks(4);
+    EXPECT_FALSE(s.isVisible());
+}
+
+TEST_F(Splash, MovingFromTheMainWindowToTheSplashStopsTheCountdown) {
+    frmSplash& s = Start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    Ticks(16);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.mainWindow()));
+    s.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    EXPECT_FALSE(s.Timer1->enabled());
+    EXPECT_TRUE(s.isVisible());
 }
 
 TEST_F(Splash, ReactivationBeforeTick15KeepsCounting) {
