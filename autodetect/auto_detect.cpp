@@ -4,7 +4,10 @@
 #include "ui_timer.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcScan, "tm60.scan", QtWarningMsg)
 
 namespace {
 constexpr const char* kBaudListText = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
@@ -47,7 +50,7 @@ void cAutoComm::InitComm(cComm& oFrmComm, UiTimer& oFrmTimer, const ByteArray& a
     oFrmTimer.setInterval(kTakeInIntervalMs);
     oComm = &oFrmComm;
     oTimer = &oFrmTimer;
-    // The window subscribed to both earlier, so its handlers run first on each event.
+    // The window's engine is suspended meanwhile: what arrives is the detector's.
     connect(oTimer, &UiTimer::Tick, this, &cAutoComm::oTimer_Tick);
     connect(oComm, &cComm::OnComm, this, &cAutoComm::oComm_OnComm);
     connect(oComm, &cComm::OnSend, this, &cAutoComm::oComm_OnSend);
@@ -129,6 +132,7 @@ void cAutoComm::NextAttemptStep() {
     if (!ProcessPendingEvents())
         return;
     const std::int32_t opened = oComm->OpenComm(ComPort_, baud, 0, 0);
+    qCInfo(lcScan) << "COM" << ComPort_ << baud << "baud: OpenComm gives" << opened;
 
     if (oComm->PortOpen()) {
         oComm->SendData(ProbeFrame);
@@ -151,6 +155,7 @@ void cAutoComm::NextAttemptStep() {
 }
 
 void cAutoComm::AnswerTimedOut() {
+    qCInfo(lcScan) << "COM" << ComPort_ << Baudrate() << "baud: no answer";
     oComm->CloseComm();
     Rearm(kStepIntervalMs);
     DetectState_ = NextAttempt;
@@ -159,6 +164,8 @@ void cAutoComm::AnswerTimedOut() {
 
 void cAutoComm::TakeInAnswer() {
     ReplyData = oComm->GetData();
+    qCInfo(lcScan) << "COM" << ComPort_ << Baudrate() << "baud: answered"
+                   << GetHEXString(ReplyData).c_str();
     ContinueScan = false;
     oComm->CloseComm();
     emit RecvData(ReplyData, ContinueScan);

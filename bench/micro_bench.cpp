@@ -17,8 +17,8 @@ const QString kLine = QString::fromUtf8("接收: \r\n01 03 02 00 FA 38 07");
 
 void MonitorAppend(benchmark::State& state) {
     QPlainTextEdit box;
-    box.setMaximumBlockCount(device::TrafficMonitor::kMaxLines + 1);
-    device::TrafficMonitor monitor(&box);
+    box.setMaximumBlockCount(TrafficMonitor::kMaxLines + 1);
+    TrafficMonitor monitor(&box);
     const int lines = static_cast<int>(state.range(0));
     for (int i = 0; i < lines; i += 2)
         monitor.AppendMonitor(kLine); // two lines each
@@ -47,14 +47,13 @@ void ProcessResponseFullBuffer(benchmark::State& state) {
     comm.OpenComm(1, 9600, 0, 0);
     UiTimer timer1(nullptr, false, 300);
     QPlainTextEdit box;
-    device::TrafficMonitor monitor(&box);
-    device::RequestEngine::Hooks hooks;
-    hooks.message = [](const QString&, QMessageBox::Icon, const QString&) {};
-    hooks.context = [] { return device::DecodeContext{}; };
-    hooks.apply = [](const std::vector<device::Update>&) {};
-    hooks.allowMonitor = [] { return true; };
-    device::RequestEngine engine(comm, timer1, monitor, hooks);
-    engine.RequestCode = device::code::kTempAll;
+    TrafficMonitor monitor(&box);
+    device::RequestEngine engine(comm, timer1);
+    QObject::connect(&engine, &device::RequestEngine::FrameReceived, [&](const ByteArray& f) {
+        monitor.AppendMonitor(QString::fromUtf8("接收: \r\n") +
+                              QString::fromStdString(GetHEXString(f)));
+    });
+    engine.Send(protocol::code::kTempAll, "01 03 00 28 00 02");
     std::vector<unsigned char> block(cComm::kRecvBufferSize);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<unsigned char>(i * 37);

@@ -1,44 +1,58 @@
 #include "request_engine.h"
 
-#include "device_writes.h"
 #include "serial_port.h"
-#include "traffic_monitor.h"
 #include "ui_timer.h"
+#include "writes.h"
+
+Q_LOGGING_CATEGORY(lcEngine, "tm60.engine", QtWarningMsg)
 
 namespace device {
 
-RequestEngine::RequestEngine(cComm& comm, UiTimer& timer1, TrafficMonitor& monitor, Hooks hooks,
-                             QObject* parent)
-    : QObject(parent), comm_(comm), timer1_(timer1), monitor_(monitor), hooks_(std::move(hooks)) {}
+RequestEngine::RequestEngine(cComm& comm, UiTimer& timer1, QObject* parent)
+    : QObject(parent), comm_(comm), timer1_(timer1) {}
+
+bool RequestEngine::Send(int code, const std::string& commandText) {
+    suspended_ = false;
+    requestCode_ = code;
+    return SendCommand(commandText);
+}
 
 bool RequestEngine::SendCommand(const std::string& commandText) {
     const std::optional<ByteArray> frame = CompleteFrame(commandText);
-    if (!frame)
+    if (!frame) {
+        qCWarning(lcEngine) << "command text does not parse:" << commandText.c_str();
         return false;
+    }
     if (!comm_.PortOpen()) {
-        hooks_.message(QString::fromUtf8("串口未打开!"), QMessageBox::Information, QString());
+        emit Message(EngineMessage::PortNotOpen);
         return false;
     }
     if (comm_.SendData(*frame) != 0) {
-        hooks_.message(QString::fromUtf8("串口发送失败!"), QMessageBox::Information, QString());
+        qCInfo(lcEngine) << "the frame did not go out in full";
+        emit Message(EngineMessage::SendFailed);
         return false;
     }
-    if (hooks_.allowMonitor())
-        monitor_.AppendMonitor(QString::fromUtf8("发送: \r\n") +
-                               QString::fromStdString(GetHEXString(*frame)));
+    emit FrameSent(*frame);
     return true;
 }
 
+void RequestEngine::Suspend() {
+    suspended_ = true;
+    requestCode_ = protocol::code::kScan;
+}
+
 void RequestEngine::oComm_OnComm() {
-    if (RequestCode == code::kScan)
+    if (suspended_ || requestCode_ == protocol::code::kScan)
         return;
     timer1_.stop();
     timer1_.start();
 }
 
 void RequestEngine::Timer1_Tick() {
+    if (suspended_)
+        return;
     timer1_.stop();
-    if (RequestCode == code::kScan)
+    if (requestCode_ == protocol::code::kScan)
         return;
     if (handling_) {
         heldTick_ = true;
@@ -48,7 +62,7 @@ void RequestEngine::Timer1_Tick() {
 }
 
 void RequestEngine::ProcessResponse() {
-    if (RequestCode == code::kScan || handling_)
+    if (suspended_ || handling_ || requestCode_ == protocol::code::kScan)
         return;
     handling_ = true;
     TakeResponse();
@@ -62,20 +76,31 @@ void RequestEngine::ProcessResponse() {
 }
 
 void RequestEngine::TakeResponse() {
-    RecvFrame = comm_.GetData();
-    if (RecvFrame.size() < 2)
+    recvFrame_ = comm_.GetData();
+    if (recvFrame_.size() < 2) {
+        if (!recvFrame_.empty())
+            qCInfo(lcEngine) << "dropped a stray byte";
         return;
-    if (!CheckCRC(RecvFrame, static_cast<int>(RecvFrame.size())))
-        return;
-    if (RequestCode == code::kCommReset) {
-        if (CommResetEchoMatches(RecvFrame))
-            hooks_.message(QString::fromUtf8("复位成功"), QMessageBox::NoIcon, QString());
-    } else {
-        hooks_.apply(DecodeReply(RequestCode, RecvFrame, hooks_.context()));
     }
-    if (hooks_.allowMonitor())
-        monitor_.AppendMonitor(QString::fromUtf8("接收: \r\n") +
-                               QString::fromStdString(GetHEXString(RecvFrame)));
+    if (!CheckCRC(recvFrame_, static_cast<int>(recvFrame_.size()))) {
+        qCInfo(lcEngine) << "dropped" << recvFrame_.size() << "bytes: wrong CRC"
+                         << GetHEXString(recvFrame_).c_str();
+        return;
+    }
+    if (requestCode_ == protocol::code::kCommReset) {
+        if (protocol::CommResetEchoMatches(recvFrame_))
+            emit Message(EngineMessage::ResetSucceeded);
+        else
+            qCInfo(lcEngine) << "not the echo of the communication reset";
+    } else {
+        const protocol::Decoded d = protocol::Decode(requestCode_, recvFrame_, context_);
+        if (d.refusal != protocol::Refusal::None && requestCode_ != protocol::code::kWrite)
+            qCInfo(lcEngine) << "reply under request code" << requestCode_
+                             << "not decoded:" << protocol::RefusalText(d.refusal);
+        if (!d.updates.empty())
+            emit Decoded(d.updates);
+    }
+    emit FrameReceived(recvFrame_);
 }
 
 } // namespace device

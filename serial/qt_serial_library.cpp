@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #endif
+
+Q_LOGGING_CATEGORY(lcSerial, "tm60.serial", QtWarningMsg)
 
 struct QtSerialLibrary::OpenPort {
     QSerialPort serial;
@@ -56,6 +59,7 @@ void QtSerialLibrary::OnPortError(OpenPort& p, int error) {
     if (p.lost || (error != QSerialPort::ReadError && error != QSerialPort::ResourceError))
         return;
     p.lost = true;
+    qCInfo(lcSerial) << p.serial.portName() << "is gone:" << p.serial.errorString();
     // Not from inside Qt's own read handler: on the next pass of the event loop.
     QMetaObject::invokeMethod(
         &p.serial, [&p] { p.serial.close(); }, Qt::QueuedConnection);
@@ -107,8 +111,11 @@ int QtSerialLibrary::sio_open(int port) {
         return sio::SIO_OPENFAIL;
     auto entry = std::make_unique<OpenPort>();
     entry->serial.setPortName(path);
-    if (!entry->serial.open(QIODevice::ReadWrite))
+    if (!entry->serial.open(QIODevice::ReadWrite)) {
+        qCInfo(lcSerial) << "COM" << port << path
+                         << "does not open:" << entry->serial.errorString();
         return sio::SIO_OPENFAIL;
+    }
     OpenPort* raw = entry.get();
     QObject::connect(&raw->serial, &QSerialPort::errorOccurred, &raw->serial,
                      [raw](QSerialPort::SerialPortError e) { OnPortError(*raw, e); });
@@ -130,7 +137,7 @@ int QtSerialLibrary::sio_ioctl(int port, int baud, int mode) {
     OpenPort* p = Find(port);
     if (!p)
         return sio::SIO_BADPORT;
-    const int rate = Global::CodeToBaud(baud);
+    const int rate = line::CodeToBaud(baud);
     if (rate <= 0)
         return sio::SIO_BADPARM;
     QSerialPort::Parity parity = QSerialPort::NoParity;
@@ -159,6 +166,8 @@ int QtSerialLibrary::sio_ioctl(int port, int baud, int mode) {
     QSerialPort& s = p->serial;
     if (!s.setBaudRate(rate) || !Applied(*p, s.setDataBits(dataBits)) ||
         !Applied(*p, s.setParity(parity)) || !Applied(*p, s.setStopBits(stopBits))) {
+        qCInfo(lcSerial) << s.portName() << "refused" << rate << "baud, mode" << mode << ":"
+                         << s.errorString();
         s.clearError();
         return sio::SIO_BADPARM;
     }

@@ -13,7 +13,6 @@ constexpr int kFallbackSendTimeoutMs = 512;
 
 cComm::cComm(SerialLibrary& library, TickSource& clock, QObject* parent)
     : QObject(parent), lib_(library), clock_(clock) {
-    Global::InitLineTables();
     QuietGap_ = 100;
     ReadChunk.assign(kReadChunkSize, 0);
     RecvBuffer.assign(kRecvBufferSize, 0);
@@ -55,19 +54,12 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
     if (Settings.PortOpen)
         return kAlreadyOpen;
     Settings.PortNo = ComPort;
-    Settings.BaudCode = static_cast<std::int16_t>(Global::BaudToCode(Baudrate));
-    Settings.DataBitsCode = 3;
-    if (StopBit == 0)
-        Settings.StopBitsCode = 0;
-    else if (StopBit == 1)
-        Settings.StopBitsCode = sio::STOP_2;
-    // Index order follows the panel's list "None", "Odd", "Even".
-    if (Parity == 0)
-        Settings.ParityCode = sio::P_NONE;
-    else if (Parity == 1)
-        Settings.ParityCode = sio::P_ODD;
-    else if (Parity == 2)
-        Settings.ParityCode = sio::P_EVEN;
+    Settings.BaudCode = static_cast<std::int16_t>(line::BaudToCode(Baudrate));
+    Settings.DataBitsCode = line::kDataBits8;
+    if (StopBit >= 0 && StopBit < static_cast<std::int32_t>(line::kStopBits.size()))
+        Settings.StopBitsCode = static_cast<std::int16_t>(line::kStopBits[StopBit]);
+    if (Parity >= 0 && Parity < static_cast<std::int32_t>(line::kParityBits.size()))
+        Settings.ParityCode = static_cast<std::int16_t>(line::kParityBits[Parity]);
     if (Settings.BaudCode == -1)
         return kNoBaudCode;
     if (oTimer)

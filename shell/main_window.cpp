@@ -14,10 +14,12 @@
 #include <QPushButton>
 #include <QScreen>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
-const QString kKeyComPort = QStringLiteral("ComPort");
-const QString kKeyBaudrate = QStringLiteral("Baudrate");
+const QString kKeyComPort = u"ComPort"_s;
+const QString kKeyBaudrate = u"Baudrate"_s;
 
 // Drawn by scripts/make-icons; the same images are installed for the desktop.
 QIcon ProgramIcon() {
@@ -33,12 +35,11 @@ frmMain::frmMain(SerialLibrary& library, TickSource& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       library_(library), clock_(clock) {
-    setWindowTitle(QString::fromUtf8("TM60 变送器 调试软件 ") +
-                   QString::fromUtf8(maker::kWebAddress).toUpper());
+    setWindowTitle(u"TM60 变送器 调试软件 "_s + QString::fromUtf8(maker::kWebAddress).toUpper());
     setWindowIcon(ProgramIcon());
     setFixedSize(664, 646);
     BuildControls();
-    monitor_ = std::make_unique<device::TrafficMonitor>(txtMonitor);
+    monitor_ = std::make_unique<TrafficMonitor>(txtMonitor);
     ConnectDeviceButtons();
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
@@ -78,18 +79,8 @@ void frmMain::Form_Load() {
     NewDetector();
     oComm = std::make_unique<cComm>(library_, clock_);
     oComm->InitObject(timerPCComm);
-    device::RequestEngine::Hooks hooks;
-    hooks.message = [this](const QString& t, QMessageBox::Icon i, const QString& title) {
-        ShowMessage(t, i, title);
-    };
-    hooks.context = [this] { return CurrentContext(); };
-    hooks.apply = [this](const std::vector<device::Update>& u) { ApplyUpdates(u); };
-    hooks.allowMonitor = [this] { return AllowMonitor; };
-    engine_ = std::make_unique<device::RequestEngine>(*oComm, *Timer1, *monitor_, hooks);
-    // The window's handlers subscribe first, so during a scan they run before the
-    // detector's.
-    connect(oComm.get(), &cComm::OnComm, engine_.get(), &device::RequestEngine::oComm_OnComm);
-    connect(Timer1, &UiTimer::Tick, engine_.get(), &device::RequestEngine::Timer1_Tick);
+    engine_ = std::make_unique<device::RequestEngine>(*oComm, *Timer1);
+    ConnectEngine();
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);
     SetButtonState();
@@ -98,18 +89,49 @@ void frmMain::Form_Load() {
     Combt->setCurrentIndex(baud < Combt->count() ? baud : 0);
 }
 
+void frmMain::ConnectEngine() {
+    device::RequestEngine* e = engine_.get();
+    connect(oComm.get(), &cComm::OnComm, e, &device::RequestEngine::oComm_OnComm);
+    connect(Timer1, &UiTimer::Tick, e, &device::RequestEngine::Timer1_Tick);
+    connect(e, &device::RequestEngine::Decoded, this, &frmMain::ApplyUpdates);
+    connect(e, &device::RequestEngine::Message, this, &frmMain::ShowEngineMessage);
+    connect(e, &device::RequestEngine::FrameSent, this, [this](const ByteArray& frame) {
+        if (AllowMonitor)
+            AppendMonitor(u"发送: \r\n"_s + QString::fromStdString(GetHEXString(frame)));
+    });
+    connect(e, &device::RequestEngine::FrameReceived, this, [this](const ByteArray& frame) {
+        if (AllowMonitor)
+            AppendMonitor(u"接收: \r\n"_s + QString::fromStdString(GetHEXString(frame)));
+    });
+    PushDecodeContext();
+}
+
+void frmMain::ShowEngineMessage(device::EngineMessage message) {
+    switch (message) {
+    case device::EngineMessage::PortNotOpen:
+        ShowMessage(u"串口未打开!"_s, QMessageBox::Information);
+        return;
+    case device::EngineMessage::SendFailed:
+        ShowMessage(u"串口发送失败!"_s, QMessageBox::Information);
+        return;
+    case device::EngineMessage::ResetSucceeded:
+        ShowMessage(u"复位成功"_s);
+        return;
+    }
+}
+
 void frmMain::FillPortList() {
     std::vector<std::int32_t> ports;
     const std::int32_t count = oComm->GetComPortList(ports);
     if (count > 0) {
         ComboPort->clear();
         for (std::int32_t i = 0; i < count; ++i)
-            ComboPort->addItem(QStringLiteral("COM%1").arg(ports[static_cast<std::size_t>(i)]));
+            ComboPort->addItem(u"COM%1"_s.arg(ports[static_cast<std::size_t>(i)]),
+                               ports[static_cast<std::size_t>(i)]);
         const int stored = settings::ReadPosition(kKeyComPort);
         ComboPort->setCurrentIndex(stored < ComboPort->count() ? stored : 0);
     } else {
-        ShowMessage(QString::fromUtf8("未发现串口!"), QMessageBox::Information,
-                    QString::fromUtf8("警告"));
+        ShowMessage(u"未发现串口!"_s, QMessageBox::Information, u"警告"_s);
     }
 }
 
@@ -138,8 +160,8 @@ void frmMain::SetButtonState() {
 void frmMain::cmdOpenPort_Click() {
     if (ComboPort->currentIndex() < 0 || ComboPort->currentText().isEmpty())
         return;
-    const int port = ComboPort->currentText().mid(3).toInt();
-    const int baud = Combt->currentText().toInt();
+    const int port = ComboPort->currentData().toInt();
+    const int baud = Combt->currentData().toInt();
     oComm->OpenComm(port, baud, StopBit->currentIndex(), Parity->currentIndex());
     SetButtonState();
     settings::SavePosition(kKeyComPort, ComboPort->currentIndex());

@@ -1,8 +1,8 @@
-// The main window's device handlers: each button hands its inputs to device/ and applies
-// or sends what comes back.
+// The main window's device handlers and its one binding table: each button to its
+// operation, each decoded value to its control.
 #include "field_text.h"
 #include "main_window.h"
-#include "model_profiles.h"
+#include "models.h"
 #include "request_engine.h"
 #include "traffic_monitor.h"
 
@@ -13,45 +13,118 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using device::ReadOp;
-using device::Target;
-using device::WriteOp;
+using namespace Qt::Literals::StringLiterals;
+using protocol::ReadOp;
+using protocol::Value;
+using protocol::WriteOp;
+
+namespace {
+
+using Button = QPushButton* frmMainUi::*;
+using Box = QLineEdit* frmMainUi::*;
+using ListBox = QComboBox* frmMainUi::*;
+
+struct ReadBinding {
+    Button button;
+    ReadOp op;
+};
+
+// A set button, its operation and the controls it takes its input from.
+struct WriteBinding {
+    Button button;
+    WriteOp op;
+    ListBox list = nullptr;
+    Box field1 = nullptr;
+    Box field2 = nullptr;
+};
+
+// The control that shows a value: a text box or a list.
+struct ValueBinding {
+    Value value;
+    Box box = nullptr;
+    ListBox list = nullptr;
+};
+
+using U = frmMainUi;
+
+// clang-format off
+const ReadBinding kReads[] = {
+    {&U::Command8,  ReadOp::TempCh1},     {&U::Command9,  ReadOp::TempCh2},
+    {&U::Command12, ReadOp::TempAll},     {&U::Command25, ReadOp::ModuleTemp},
+    {&U::Command58, ReadOp::Id},          {&U::Command20, ReadOp::Address},
+    {&U::Command7,  ReadOp::Baud},        {&U::Command65, ReadOp::StopBits},
+    {&U::Command57, ReadOp::Parity},      {&U::Command10, ReadOp::SensorType},
+    {&U::Command15, ReadOp::UpdateSpeed}, {&U::Command27, ReadOp::BValueCh1},
+    {&U::Command40, ReadOp::BValueCh2},   {&U::Command54, ReadOp::BValueAll},
+    {&U::Command2,  ReadOp::OffsetCh1},   {&U::Command14, ReadOp::OffsetCh2},
+    {&U::Command22, ReadOp::OffsetAll},   {&U::Command70, ReadOp::NtcCh1},
+    {&U::Command69, ReadOp::NtcCh2},      {&U::Command66, ReadOp::NtcAll},
+};
+
+const WriteBinding kWrites[] = {
+    {&U::Command6,  WriteOp::Baud,        &U::bt},
+    {&U::Command60, WriteOp::Parity,      &U::usart_PS},
+    {&U::Command64, WriteOp::StopBits,    &U::usart_stop},
+    {&U::Command11, WriteOp::SensorType,  &U::sensor_TYPE},
+    {&U::Command16, WriteOp::UpdateSpeed, nullptr, &U::Update_speed},
+    {&U::Command21, WriteOp::Address,     nullptr, &U::fhGPRSaddr},
+    {&U::Command26, WriteOp::BValueCh1,   nullptr, &U::Array_type_CH1},
+    {&U::Command41, WriteOp::BValueCh2,   nullptr, &U::Array_type_CH2},
+    {&U::Command55, WriteOp::BValueAll,   nullptr, &U::Array_type_CH1, &U::Array_type_CH2},
+    {&U::Command3,  WriteOp::OffsetCh1,   nullptr, &U::just1},
+    {&U::Command13, WriteOp::OffsetCh2,   nullptr, &U::just2},
+    {&U::Command19, WriteOp::OffsetAll,   nullptr, &U::just1, &U::just2},
+    {&U::Command59, WriteOp::Restart},
+    {&U::Command61, WriteOp::CommReset},
+};
+
+const ValueBinding kValues[] = {
+    {Value::Ch1Temperature,    &U::CH1},
+    {Value::Ch2Temperature,    &U::CH2},
+    {Value::ModuleTemperature, &U::NtcTemp},
+    {Value::HardwareId,        &U::random_ID},
+    {Value::StationAddress,    &U::fhGPRSaddr},
+    {Value::UpdateSpeed,       &U::Update_speed},
+    {Value::BValueCh1,         &U::Array_type_CH1},
+    {Value::BValueCh2,         &U::Array_type_CH2},
+    {Value::OffsetCh1,         &U::just1},
+    {Value::OffsetCh2,         &U::just2},
+    {Value::NtcResistanceCh1,  &U::RES0},
+    {Value::NtcResistanceCh2,  &U::RES1},
+    {Value::BaudCode,          nullptr, &U::bt},
+    {Value::SensorType,        nullptr, &U::sensor_TYPE},
+    {Value::StopBitsCode,      nullptr, &U::usart_stop},
+    {Value::ParityCode,        nullptr, &U::usart_PS},
+};
+// clang-format on
+
+const WriteBinding& BindingOf(WriteOp op) {
+    for (const WriteBinding& b : kWrites)
+        if (b.op == op)
+            return b;
+    return kWrites[0]; // every WriteOp has a binding
+}
+
+std::string Text(const QLineEdit* box) {
+    return box ? box->text().toStdString() : std::string();
+}
+
+} // namespace
 
 void frmMain::ConnectDeviceButtons() {
-    const std::pair<QPushButton*, ReadOp> reads[] = {
-        {Command8, ReadOp::TempCh1},      {Command9, ReadOp::TempCh2},
-        {Command12, ReadOp::TempAll},     {Command25, ReadOp::ModuleTemp},
-        {Command58, ReadOp::Id},          {Command20, ReadOp::Address},
-        {Command7, ReadOp::Baud},         {Command65, ReadOp::StopBits},
-        {Command57, ReadOp::Parity},      {Command10, ReadOp::SensorType},
-        {Command15, ReadOp::UpdateSpeed}, {Command27, ReadOp::BValueCh1},
-        {Command40, ReadOp::BValueCh2},   {Command54, ReadOp::BValueAll},
-        {Command2, ReadOp::OffsetCh1},    {Command14, ReadOp::OffsetCh2},
-        {Command22, ReadOp::OffsetAll},   {Command70, ReadOp::NtcCh1},
-        {Command69, ReadOp::NtcCh2},      {Command66, ReadOp::NtcAll},
-    };
-    for (const auto& [button, op] : reads)
-        connect(button, &QPushButton::clicked, this, [this, op = op] { ReadClick(op); });
-
-    const std::pair<QPushButton*, WriteOp> writes[] = {
-        {Command6, WriteOp::Baud},         {Command60, WriteOp::Parity},
-        {Command64, WriteOp::StopBits},    {Command11, WriteOp::SensorType},
-        {Command16, WriteOp::UpdateSpeed}, {Command21, WriteOp::Address},
-        {Command26, WriteOp::BValueCh1},   {Command41, WriteOp::BValueCh2},
-        {Command55, WriteOp::BValueAll},   {Command3, WriteOp::OffsetCh1},
-        {Command13, WriteOp::OffsetCh2},   {Command19, WriteOp::OffsetAll},
-        {Command59, WriteOp::Restart},     {Command61, WriteOp::CommReset},
-    };
-    for (const auto& [button, op] : writes)
-        connect(button, &QPushButton::clicked, this, [this, op = op] { WriteClick(op); });
+    for (const ReadBinding& b : kReads)
+        connect(this->*b.button, &QPushButton::clicked, this, [this, op = b.op] { ReadClick(op); });
+    for (const WriteBinding& b : kWrites)
+        connect(this->*b.button, &QPushButton::clicked, this,
+                [this, op = b.op] { WriteClick(op); });
 
     connect(Command24, &QPushButton::clicked, this, [this] {
-        just1->setText(QStringLiteral("0"));
-        just2->setText(QStringLiteral("0"));
+        just1->setText(u"0"_s);
+        just2->setText(u"0"_s);
     });
     connect(Command56, &QPushButton::clicked, this, [this] {
-        Array_type_CH1->setText(QStringLiteral("3950"));
-        Array_type_CH2->setText(QStringLiteral("3950"));
+        Array_type_CH1->setText(u"3950"_s);
+        Array_type_CH2->setText(u"3950"_s);
     });
     connect(Command23, &QPushButton::clicked, this, [this] { monitor_->Clear(); });
 
@@ -59,6 +132,10 @@ void frmMain::ConnectDeviceButtons() {
     connect(bt, &QComboBox::currentIndexChanged, this, &frmMain::bt_Guard);
     connect(bt, &QComboBox::currentTextChanged, this, &frmMain::bt_Guard);
     bt->installEventFilter(this);
+
+    // What the decoders read at decode time.
+    connect(temp_High, &QCheckBox::toggled, this, &frmMain::PushDecodeContext);
+    connect(MODEL_X, &QComboBox::currentIndexChanged, this, &frmMain::PushDecodeContext);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -68,9 +145,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmMain::bt_Guard() {
-    // 43000 baud cannot be used: its entry always gives way to 9600.
-    if (bt->currentIndex() == 8)
-        bt->setCurrentIndex(5);
+    if (bt->currentIndex() == protocol::kBaudCodeUnusable)
+        bt->setCurrentIndex(protocol::kBaudCode9600);
 }
 
 void frmMain::AppendMonitor(const QString& line) {
@@ -81,149 +157,70 @@ QString frmMain::MonitorText() const {
     return monitor_->Text();
 }
 
-device::DecodeContext frmMain::CurrentContext() const {
-    return {temp_High->isChecked(), MODEL_X->currentIndex(), sensor_TYPE->count()};
+void frmMain::PushDecodeContext() {
+    if (engine_)
+        engine_->setDecodeContext(
+            {temp_High->isChecked(), MODEL_X->currentIndex(), sensor_TYPE->count()});
 }
 
 void frmMain::ReadClick(ReadOp op) {
     if (!engine_)
         return;
-    const auto aa = device::AddressByte(Slaveaddr->text().toStdString());
-    if (!aa && device::ReadUsesAddress(op)) {
-        ShowMessage(QString::fromUtf8("输入值无效!"), QMessageBox::Information);
+    const auto aa = protocol::AddressByte(Slaveaddr->text().toStdString());
+    if (!aa && protocol::ReadUsesAddress(op)) {
+        ShowMessage(u"输入值无效!"_s, QMessageBox::Information);
         return;
     }
-    const device::ReadPlan plan = device::PlanRead(op, aa.value_or(std::string()),
-                                                   temp_High->isChecked(), MODEL_X->currentIndex());
-    engine_->RequestCode = plan.code;
+    const protocol::ReadPlan plan = protocol::PlanRead(
+        op, aa.value_or(std::string()), temp_High->isChecked(), MODEL_X->currentIndex());
     ApplyUpdates(plan.cleared);
-    engine_->SendCommand(plan.commandText);
+    engine_->Send(plan.code, plan.commandText);
 }
 
 void frmMain::WriteClick(WriteOp op) {
     if (!engine_)
         return;
-    device::WriteInput in;
+    const WriteBinding& b = BindingOf(op);
+    protocol::WriteInput in;
     in.slaveAddr = Slaveaddr->text().toStdString();
     in.modelIndex = MODEL_X->currentIndex();
-    switch (op) {
-    case WriteOp::Baud:
-        in.listIndex = bt->currentIndex();
-        break;
-    case WriteOp::Parity:
-        in.listIndex = usart_PS->currentIndex();
-        break;
-    case WriteOp::StopBits:
-        in.listIndex = usart_stop->currentIndex();
-        break;
-    case WriteOp::SensorType:
-        in.listIndex = sensor_TYPE->currentIndex();
-        break;
-    case WriteOp::UpdateSpeed:
-        in.field1 = Update_speed->text().toStdString();
-        break;
-    case WriteOp::Address:
-        in.field1 = fhGPRSaddr->text().toStdString();
-        break;
-    case WriteOp::BValueCh1:
-    case WriteOp::BValueAll:
-        in.field1 = Array_type_CH1->text().toStdString();
-        in.field2 = Array_type_CH2->text().toStdString();
-        break;
-    case WriteOp::BValueCh2:
-        in.field1 = Array_type_CH2->text().toStdString();
-        break;
-    case WriteOp::OffsetCh1:
-    case WriteOp::OffsetAll:
-        in.field1 = just1->text().toStdString();
-        in.field2 = just2->text().toStdString();
-        break;
-    case WriteOp::OffsetCh2:
-        in.field1 = just2->text().toStdString();
-        break;
-    case WriteOp::Restart:
-    case WriteOp::CommReset:
-        break;
-    }
-    const device::WritePlan plan = device::PlanWrite(op, in);
+    if (b.list)
+        in.listIndex = (this->*b.list)->currentIndex();
+    if (b.field1)
+        in.field1 = Text(this->*b.field1);
+    if (b.field2)
+        in.field2 = Text(this->*b.field2);
+    const protocol::WritePlan plan = protocol::PlanWrite(op, in);
     switch (plan.error) {
-    case device::WriteError::NeedsSelection:
-        ShowMessage(QString::fromUtf8("请先选择\r\n"));
+    case protocol::WriteError::NeedsSelection:
+        ShowMessage(u"请先选择\r\n"_s);
         return;
-    case device::WriteError::InvalidInput:
-        ShowMessage(QString::fromUtf8("输入值无效!"), QMessageBox::Information);
+    case protocol::WriteError::InvalidInput:
+        ShowMessage(u"输入值无效!"_s, QMessageBox::Information);
         return;
-    case device::WriteError::None:
+    case protocol::WriteError::None:
         break;
     }
-    engine_->RequestCode = plan.code;
-    engine_->SendCommand(plan.commandText);
+    engine_->Send(plan.code, plan.commandText);
 }
 
-void frmMain::ApplyUpdates(const std::vector<device::Update>& updates) {
-    for (const device::Update& u : updates) {
-        QComboBox* list = nullptr;
-        QLineEdit* box = nullptr;
-        switch (u.target) {
-        case Target::CH1:
-            box = CH1;
-            break;
-        case Target::CH2:
-            box = CH2;
-            break;
-        case Target::NtcTemp:
-            box = NtcTemp;
-            break;
-        case Target::random_ID:
-            box = random_ID;
-            break;
-        case Target::fhGPRSaddr:
-            box = fhGPRSaddr;
-            break;
-        case Target::Update_speed:
-            box = Update_speed;
-            break;
-        case Target::Array_type_CH1:
-            box = Array_type_CH1;
-            break;
-        case Target::Array_type_CH2:
-            box = Array_type_CH2;
-            break;
-        case Target::just1:
-            box = just1;
-            break;
-        case Target::just2:
-            box = just2;
-            break;
-        case Target::RES0:
-            box = RES0;
-            break;
-        case Target::RES1:
-            box = RES1;
-            break;
-        case Target::bt:
-            list = bt;
-            break;
-        case Target::sensor_TYPE:
-            list = sensor_TYPE;
-            break;
-        case Target::usart_stop:
-            list = usart_stop;
-            break;
-        case Target::usart_PS:
-            list = usart_PS;
-            break;
-        }
-        if (list && u.selection) {
-            list->setCurrentIndex(u.index);
-        } else if (box) {
-            box->setText(QString::fromStdString(u.text));
-            if (u.colour != device::Colour::Unchanged) {
-                QPalette p = box->palette();
-                p.setColor(QPalette::Text, u.colour == device::Colour::Red
-                                               ? QColor(255, 0, 0)
-                                               : palette().color(QPalette::ButtonText));
-                box->setPalette(p);
+void frmMain::ApplyUpdates(const std::vector<protocol::Update>& updates) {
+    for (const protocol::Update& u : updates) {
+        for (const ValueBinding& b : kValues) {
+            if (b.value != u.value)
+                continue;
+            if (b.list && u.selection) {
+                (this->*b.list)->setCurrentIndex(u.index);
+            } else if (b.box) {
+                QLineEdit* box = this->*b.box;
+                box->setText(QString::fromStdString(u.text));
+                if (u.colour != protocol::Colour::Unchanged) {
+                    QPalette p = box->palette();
+                    p.setColor(QPalette::Text, u.colour == protocol::Colour::Red
+                                                   ? QColor(255, 0, 0)
+                                                   : palette().color(QPalette::ButtonText));
+                    box->setPalette(p);
+                }
             }
         }
     }
@@ -242,14 +239,15 @@ void frmMain::MODEL_X_Click() {
     for (const auto& group : groups)
         for (QWidget* w : group)
             w->setEnabled(false);
-    const device::Profile profile = device::ProfileFor(MODEL_X->currentIndex());
-    for (device::Group g : profile.enabled)
+    const protocol::Profile profile = protocol::ProfileFor(MODEL_X->currentIndex());
+    for (protocol::Group g : profile.enabled)
         for (QWidget* w : groups[static_cast<int>(g)])
             w->setEnabled(true);
     if (profile.replacesSensorList) {
         sensor_TYPE->clear();
-        for (const char* entry : profile.sensorList)
-            sensor_TYPE->addItem(QString::fromUtf8(entry));
+        for (std::size_t i = 0; i < profile.sensorList.size; ++i)
+            sensor_TYPE->addItem(QString::fromUtf8(profile.sensorList[i]), static_cast<int>(i));
         sensor_TYPE->setCurrentIndex(-1);
     }
+    PushDecodeContext();
 }

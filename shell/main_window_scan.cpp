@@ -5,15 +5,13 @@
 #include "auto_detect.h"
 #include "request_engine.h"
 #include "serial_port.h"
+#include "ui_timer.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-// Address 0 reaches whatever module is on the line; five registers from 0x0000.
-constexpr const char* kProbeCommand = "00 03 00 00 00 05";
-} // namespace
+using namespace Qt::Literals::StringLiterals;
 
 void frmMain::NewDetector() {
     ReleaseDetector();
@@ -31,57 +29,52 @@ void frmMain::ReleaseDetector() {
     oAC = nullptr;
     detector->Release();
     disconnect(detector, nullptr, this, nullptr);
+    if (engine_)
+        engine_->Resume();
     detector->deleteLater();
 }
 
 void frmMain::Command1_Click() {
     if (!oComm || !engine_)
         return;
-    CH1->setText(QStringLiteral(" "));
+    CH1->setText(u" "_s);
     bt->setCurrentIndex(0);
-    just1->setText(QStringLiteral(" "));
-    fhGPRSaddr->setText(QStringLiteral(" "));
-    const ByteArray probe = CompleteFrame(kProbeCommand).value_or(ByteArray{});
+    just1->setText(u" "_s);
+    fhGPRSaddr->setText(u" "_s);
+    // Address 0 reaches whatever module is on the line.
+    const ByteArray probe = CompleteFrame(protocol::ProbeCommand()).value_or(ByteArray{});
     Command1->setEnabled(false);
-    engine_->RequestCode = device::code::kScan;
+    engine_->Suspend();
     NewDetector();
     oAC->InitComm(*oComm, *Timer1, probe);
     oAC->StartAutoDetect();
 }
 
 void frmMain::oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate) {
-    AppendMonitor(
-        QString::fromUtf8("开始检测: COM-%1, 波特率 = %2").arg(CurCommPort).arg(CurBaudrate));
+    AppendMonitor(u"开始检测: COM-%1, 波特率 = %2"_s.arg(CurCommPort).arg(CurBaudrate));
 }
 
 void frmMain::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK) {
-    AppendMonitor(QString::fromUtf8("完成检测: COM-%1, 波特率 = %2, %3")
-                      .arg(CurCommPort)
+    AppendMonitor(u"完成检测: COM-%1, 波特率 = %2, %3"_s.arg(CurCommPort)
                       .arg(CurBaudrate)
-                      .arg(QString::fromUtf8(isOK ? "通讯正常" : "通讯超时")));
+                      .arg(isOK ? u"通讯正常"_s : u"通讯超时"_s));
 }
 
 void frmMain::oAC_RecvData(const ByteArray& outData, bool& isContinue) {
-    AppendMonitor(QString::fromUtf8("收到: \r\n    ") +
-                  QString::fromStdString(cAutoComm::GetHEXString(outData)));
+    AppendMonitor(u"收到: \r\n    "_s + QString::fromStdString(cAutoComm::GetHEXString(outData)));
     isContinue = false;
     if (!oAC)
         return;
-    const int port = ComboPort->findText(QStringLiteral("COM%1").arg(oAC->ComPort()),
-                                         Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    const int port = ComboPort->findData(oAC->ComPort());
     if (port >= 0)
         ComboPort->setCurrentIndex(port);
-    for (int i = 0; i < Combt->count(); ++i) {
-        bool ok = false;
-        if (Combt->itemText(i).toInt(&ok) == oAC->Baudrate() && ok) {
-            Combt->setCurrentIndex(i);
-            break;
-        }
-    }
+    const int baud = Combt->findData(oAC->Baudrate());
+    if (baud >= 0)
+        Combt->setCurrentIndex(baud);
 }
 
 void frmMain::oAC_AllOK() {
-    AppendMonitor(QString::fromUtf8("检测完成!"));
+    AppendMonitor(u"检测完成!"_s);
     ReleaseDetector();
     Command1->setEnabled(true);
 }

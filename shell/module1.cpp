@@ -4,8 +4,6 @@
 
 namespace Module1 {
 
-bool SplashActive = false;
-
 Program::Program(SerialLibrary& library, TickSource& clock) : library_(library), clock_(clock) {}
 
 Program::~Program() {
@@ -15,10 +13,14 @@ Program::~Program() {
 }
 
 void Program::Main() {
-    SplashActive = true;
     splash_ = std::make_unique<frmSplash>();
+    splash_->SplashActive = true;
     splash_->setShowMainWindow([this] { ShowMainWindow(); });
     splash_->show();
+}
+
+bool Program::SplashActive() const {
+    return splash_ && splash_->SplashActive;
 }
 
 void Program::ShowMainWindow() {

@@ -12,9 +12,6 @@ class frmSplash;
 
 namespace Module1 {
 
-// True from program start until the splash shows the main window.
-extern bool SplashActive;
-
 class Program {
 public:
     Program(SerialLibrary& library, TickSource& clock);
@@ -27,6 +24,8 @@ public:
     void setMessageSink(frmMain::MessageSink sink) { messageSink_ = std::move(sink); }
 
     frmSplash* splash() const { return splash_.get(); }
+    // True from program start until the splash shows the main window.
+    bool SplashActive() const;
     // Null until the splash's 15th tick.
     frmMain* mainWindow() const { return main_.get(); }
 

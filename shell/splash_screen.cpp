@@ -2,7 +2,6 @@
 
 #include "caption_frame.h"
 #include "maker_info.h"
-#include "module1.h"
 #include "open_file.h"
 #include "ui_helpers.h"
 #include "ui_timer.h"
@@ -84,7 +83,7 @@ void frmSplash::Form_Load() {
 }
 
 void frmSplash::Form_Activate() {
-    Timer1->setEnabled(Module1::SplashActive);
+    Timer1->setEnabled(SplashActive);
 }
 
 void frmSplash::Timer1_Timer() {
@@ -94,7 +93,7 @@ void frmSplash::Timer1_Timer() {
         return;
     ++tickCount_;
     if (tickCount_ == kShowMainTick) {
-        Module1::SplashActive = false;
+        SplashActive = false;
         showingMain_ = true;
         if (showMainWindow_)
             showMainWindow_();

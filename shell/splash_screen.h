@@ -30,6 +30,10 @@ public:
     int tickCount() const { return tickCount_; }
     const QImage& picture() const { return picture_; }
 
+    // True from program start until the splash shows the main window; while it is true
+    // an activation lets the countdown run.
+    bool SplashActive = false;
+
     UiTimer* Timer1;
     QGroupBox* Frame1;
     QLabel* Label1;

@@ -1,8 +1,8 @@
 // The set buttons' encoders on arbitrary text in every field. A plan either refuses
 // the input or gives a command that completes to a frame for the station's address.
-#include "device_writes.h"
 #include "field_text.h"
 #include "frame_codec.h"
+#include "writes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,13 +14,6 @@ void Require(bool condition) {
     if (!condition)
         std::abort();
 }
-
-constexpr device::WriteOp kOps[] = {
-    device::WriteOp::Baud,       device::WriteOp::Parity,      device::WriteOp::StopBits,
-    device::WriteOp::SensorType, device::WriteOp::UpdateSpeed, device::WriteOp::Address,
-    device::WriteOp::BValueCh1,  device::WriteOp::BValueCh2,   device::WriteOp::BValueAll,
-    device::WriteOp::OffsetCh1,  device::WriteOp::OffsetCh2,   device::WriteOp::OffsetAll,
-    device::WriteOp::Restart,    device::WriteOp::CommReset};
 
 } // namespace
 
@@ -39,18 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? rest.size() : end + 1;
     }
-    (void)device::ParseFieldNumber(rest);
-    (void)device::FieldInt32(rest);
+    (void)protocol::ParseFieldNumber(rest);
+    (void)protocol::FieldInt32(rest);
 
-    for (device::WriteOp op : kOps)
-        for (int model = -1; model <= 4; ++model) {
-            const device::WritePlan plan =
-                device::PlanWrite(op, {parts[0], listIndex, parts[1], parts[2], model});
-            if (plan.error != device::WriteError::None)
+    for (const protocol::WriteRow& row : protocol::WriteRows())
+        for (int model = protocol::kNoModel; model < protocol::kModelCount; ++model) {
+            const protocol::WritePlan plan =
+                protocol::PlanWrite(row.op, {parts[0], listIndex, parts[1], parts[2], model});
+            if (plan.error != protocol::WriteError::None)
                 continue;
             const auto frame = CompleteFrame(plan.commandText);
             Require(frame.has_value() && frame->size() >= 4);
-            const auto address = device::AddressByte(parts[0]);
+            const auto address = protocol::AddressByte(parts[0]);
             Require(address.has_value());
             Require(GetHEXString(ByteArray(frame->begin(), frame->begin() + 1)) == *address);
         }

@@ -1,36 +1,37 @@
 // The reply path on an arbitrary block of up to 20,481 bytes: the CRC check and the
 // decoding under every request code, both resolutions and every model, on the block as
 // it came and with a correct CRC put on its end.
-#include "device_reads.h"
-#include "device_writes.h"
 #include "frame_codec.h"
+#include "reads.h"
+#include "writes.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t kMaxBlock = 20481;
-constexpr std::array<int, 23> kCodes = {
-    device::code::kScan,      device::code::kWrite,      device::code::kTempCh1,
-    device::code::kTempCh2,   device::code::kCommReset,  device::code::kTempAll,
-    device::code::kId,        device::code::kModuleTemp, device::code::kAddress,
-    device::code::kBaud,      device::code::kSensorType, device::code::kUpdateSpeed,
-    device::code::kBValueCh1, device::code::kBValueCh2,  device::code::kBValueAll,
-    device::code::kOffsetCh1, device::code::kOffsetCh2,  device::code::kOffsetAll,
-    device::code::kStopBits,  device::code::kParity,     device::code::kNtcCh1,
-    device::code::kNtcCh2,    device::code::kNtcAll};
+// Every read's code, and codes without a decoder.
+std::vector<int> Codes() {
+    std::vector<int> codes{protocol::code::kScan, protocol::code::kWrite,
+                           protocol::code::kCommReset, 99};
+    for (const protocol::ReadRow& row : protocol::ReadRows())
+        codes.push_back(row.code);
+    return codes;
+}
 
 void Decode(const ByteArray& block) {
     (void)CheckCRC(block, static_cast<int>(block.size()));
-    for (int code : kCodes)
+    static const std::vector<int> codes = Codes();
+    for (int code : codes)
         for (bool high : {false, true})
-            for (int model = -1; model <= 4; ++model)
+            for (int model = protocol::kNoModel; model < protocol::kModelCount; ++model)
                 for (int listCount : {0, 5, 16})
-                    (void)device::DecodeReply(code, block, {high, model, listCount});
+                    (void)protocol::DecodeReply(code, block, {high, model, listCount});
     // The reset check only ever accepts a write echo.
-    if (device::CommResetEchoMatches(block) && (block.size() < 2 || block[1] != 0x06))
+    if (protocol::CommResetEchoMatches(block) && (block.size() < 2 || block[1] != 0x06))
         std::abort();
 }
 

@@ -248,12 +248,11 @@ TEST_F(CommTest, DestructionStopsPollingAndCloses) {
 }
 
 TEST(LineTables, BaudToCode) {
-    EXPECT_EQ(Global::BaudToCode(50), 0);
-    EXPECT_EQ(Global::BaudToCode(9600), 12);
-    EXPECT_EQ(Global::BaudToCode(921600), 19);
-    EXPECT_EQ(Global::BaudToCode(43000), -1);
-    EXPECT_EQ(Global::BaudToCode(56000), -1);
-    EXPECT_EQ(Global::ParityCodes[1], 24) << "table order: None, Even, Odd";
+    EXPECT_EQ(line::BaudToCode(50), 0);
+    EXPECT_EQ(line::BaudToCode(9600), 12);
+    EXPECT_EQ(line::BaudToCode(921600), 19);
+    EXPECT_EQ(line::BaudToCode(43000), -1);
+    EXPECT_EQ(line::BaudToCode(56000), -1);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ protected:
 TEST_F(DeviceHandlers, ReadChannelOneLikeTheExample) {
     frmMain& w = Open();
     w.Command8->click();
-    EXPECT_EQ(w.engine()->RequestCode, 2);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kTempCh1);
     EXPECT_EQ(LastFrame(), "01 03 00 28 00 01 04 02");
     EXPECT_EQ(w.CH1->text(), " ");
     EXPECT_EQ(w.MonitorText(), kNotice + QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n"));
@@ -122,8 +122,9 @@ TEST_F(DeviceHandlers, FailedWriteIsNotLoggedAsSent) {
 
 TEST_F(DeviceHandlers, BadStationAddressSendsNothingAndKeepsTargets) {
     frmMain& w = Open();
+    w.Command20->click(); // request code 9
+    lib.written.clear();
     w.CH1->setText("12.5");
-    w.engine()->RequestCode = 9;
     for (const char* bad : {"", " ", "abc", "99999999999"}) {
         messages.clear();
         w.Slaveaddr->setText(bad);
@@ -135,18 +136,36 @@ TEST_F(DeviceHandlers, BadStationAddressSendsNothingAndKeepsTargets) {
     }
     EXPECT_TRUE(lib.written.empty());
     EXPECT_EQ(w.CH1->text(), "12.5");
-    EXPECT_EQ(w.engine()->RequestCode, 9);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kAddress);
 }
 
-TEST_F(DeviceHandlers, ScanCodeLeavesBytesForTheDetector) {
+TEST_F(DeviceHandlers, SuspendedEngineLeavesBytesAndTimerToTheDetector) {
     frmMain& w = Open();
-    w.engine()->RequestCode = -1;
+    w.engine()->Suspend();
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kScan);
     Arrive("01 03 02 00 FA 38 07");
-    EXPECT_FALSE(w.Timer1->enabled());
+    EXPECT_FALSE(w.Timer1->enabled()) << "OnComm starts nothing";
     w.Timer1->start();
     w.Timer1->deliverTick();
+    EXPECT_TRUE(w.Timer1->enabled()) << "the detector's timer";
+    EXPECT_EQ(w.comm()->DataLen(), 7) << "nothing is taken";
+
+    // After the scan, until the next request, a tick only stops Timer1.
+    w.engine()->Resume();
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kScan);
+    w.Timer1->deliverTick();
     EXPECT_FALSE(w.Timer1->enabled());
-    EXPECT_EQ(w.comm()->DataLen(), 7);
+    Arrive("01 03 02 00 FA 38 07");
+    EXPECT_FALSE(w.Timer1->enabled());
+    EXPECT_EQ(w.comm()->DataLen(), 14);
+
+    const QString before = w.MonitorText();
+    w.Command8->click();
+    EXPECT_FALSE(w.engine()->suspended()) << "the next request ends the suspension";
+    Arrive("01 03 02 00 FA 38 07");
+    ResponseTick();
+    EXPECT_TRUE(w.MonitorText().startsWith(before));
+    EXPECT_EQ(w.comm()->DataLen(), 0);
 }
 
 TEST_F(DeviceHandlers, ColourRuleOfTheFineReadAllPersists) {
@@ -206,7 +225,7 @@ TEST_F(DeviceHandlers, WriteEchoIsOnlyLogged) {
     EXPECT_EQ(w.Array_type_CH2->text(), "3950");
     EXPECT_TRUE(lib.written.empty()) << "Reset sends nothing";
     w.Command26->click();
-    EXPECT_EQ(w.engine()->RequestCode, 0);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kWrite);
     EXPECT_EQ(LastFrame().substr(0, 17), "01 06 02 58 0F 6E");
     const std::string echo = LastFrame();
     Arrive(echo.c_str());
@@ -245,10 +264,10 @@ TEST_F(DeviceHandlers, EverySetButtonsFrame) {
         {w.Command19, "01 10 01 F4 00 02 04 00 26 FF CE"},
     };
     for (const auto& [button, text] : rows) {
-        w.engine()->RequestCode = 99;
+        w.Command8->click(); // a read's code first
         button->click();
         EXPECT_EQ(LastFrame(), GetHEXString(*CompleteFrame(text))) << text;
-        EXPECT_EQ(w.engine()->RequestCode, 0) << text;
+        EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kWrite) << text;
     }
     EXPECT_TRUE(messages.empty());
     w.just1->setText("1,5");
@@ -270,19 +289,20 @@ TEST_F(DeviceHandlers, MonitorKeepsItsLastLines) {
 
 TEST_F(DeviceHandlers, ListWritesNeedASelection) {
     frmMain& w = Open();
-    w.engine()->RequestCode = 11;
+    w.Command10->click(); // request code 11
+    lib.written.clear();
     w.Command60->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromUtf8("请先选择\r\n"));
     EXPECT_EQ(messages[0].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(w.engine()->RequestCode, 11);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kSensorType);
     EXPECT_TRUE(lib.written.empty());
 }
 
 TEST_F(DeviceHandlers, CommunicationResetSucceedsOnlyOnAMatchingEcho) {
     frmMain& w = Open();
     w.Command61->click();
-    EXPECT_EQ(w.engine()->RequestCode, 4);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kCommReset);
     const std::string frame = LastFrame();
     Arrive("01 86 02 C3 A1");
     ResponseTick();

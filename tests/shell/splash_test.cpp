@@ -94,7 +94,7 @@ TEST_F(Splash, WindowAndControls) {
 
 TEST_F(Splash, MainWindowAtTick15AndCloseAt20) {
     frmSplash& s = Start();
-    EXPECT_TRUE(Module1::SplashActive);
+    EXPECT_TRUE(program.SplashActive());
     ASSERT_TRUE(s.Timer1->enabled());
     Ticks(14);
     EXPECT_EQ(program.mainWindow(), nullptr);
@@ -105,7 +105,7 @@ TEST_F(Splash, MainWindowAtTick15AndCloseAt20) {
     EXPECT_TRUE(program.mainWindow()->isVisible());
     EXPECT_TRUE(program.mainWindow()->loaded());
     EXPECT_TRUE(lib.Called("sio_open"));
-    EXPECT_FALSE(Module1::SplashActive);
+    EXPECT_FALSE(program.SplashActive());
     EXPECT_TRUE(s.isVisible());
 
     Ticks(4);

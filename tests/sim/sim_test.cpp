@@ -1,6 +1,6 @@
 // The module simulator against independent peers: mbpoll, and cComm on the real layer.
 #include "line_client.h"
-#include "register_map.h"
+#include "register_table.h"
 #include "sim_process.h"
 
 #include <cstdio>
@@ -107,15 +107,31 @@ TEST_F(SimLine, NewStationAddressAppliesAtOnce) {
               GetHEXString(Frame("09 03 02 00 09")));
 }
 
+// The firmware takes station addresses 1 to 247 only; any other is refused with an
+// exception and changes nothing.
+TEST_F(SimLine, StationAddressOutsideTheRangeIsRefused) {
+    Start();
+    for (const char* value : {"00 00", "00 F8", "01 01"}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(GetHEXString(line->Request((std::string("01 06 00 1E ") + value).c_str())),
+                  GetHEXString(Frame("01 86 03")));
+        EXPECT_EQ(GetHEXString(line->Request("01 03 00 1E 00 01")),
+                  GetHEXString(Frame("01 03 02 00 01")));
+    }
+    EXPECT_NE(sim->Log().find("refused"), std::string::npos) << sim->Log();
+}
+
 TEST_F(SimLine, CommunicationResetWorksOnlyJustAfterPowerUp) {
     Start({"--address", "5", "--baud", "19200", "--stop", "2"});
     line->Close();
     ASSERT_EQ(line->Open(1, 19200, 1, 0), 0);
-    const std::string restart = "05 06 00 25 " + WordText(tm60::kRestartCode);
-    const std::string reset = "05 06 01 09 " + WordText(tm60::kCommResetCode);
+    const std::string restart =
+        "05 06 00 25 " + WordText(protocol::Row(protocol::Reg::Restart).command);
+    const std::string reset =
+        "05 06 01 09 " + WordText(protocol::Row(protocol::Reg::CommReset).command);
 
     // Too late: more than two seconds after power-up the reset is echoed and ignored.
-    std::this_thread::sleep_for(std::chrono::milliseconds(tm60::kCommResetWindowMs + 300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(protocol::kCommResetWindowMs + 300));
     EXPECT_EQ(GetHEXString(line->Request(reset.c_str())), GetHEXString(Frame(reset.c_str())));
     EXPECT_FALSE(line->Request("05 03 00 1E 00 01").empty());
 
@@ -196,6 +212,18 @@ TEST_F(SimLine, SentinelTemperatures) {
               GetHEXString(Frame("01 03 04 F8 00 F8 00")));
     EXPECT_EQ(GetHEXString(line->Request("01 03 00 20 00 01")),
               GetHEXString(Frame("01 03 02 F8 00")));
+}
+
+// The 0.01 degree registers hold -327.68 to 327.67 degrees.
+TEST(SimOptions, TemperaturesBeyondTheFineRegistersAreRefused) {
+    for (const char* bad : {"327.68", "-327.69", "1000", "nan"}) {
+        const std::string out = Shell(SimProcess::Binary() + " --link /nonexistent/x --ch1 " + bad +
+                                      " 2>&1; echo status=$?");
+        EXPECT_NE(out.find("-327.68 to 327.67"), std::string::npos) << bad << ": " << out;
+        EXPECT_EQ(out.find("status=0"), std::string::npos) << bad;
+    }
+    SimProcess sim({"--ch1", "327.67", "--ch2", "-327.68"}, 0);
+    EXPECT_TRUE(sim.running());
 }
 
 TEST(SimProcessFixture, StopRemovesTheLink) {

@@ -45,7 +45,7 @@ public:
 
 private:
     void OnWrite(int port, int code, const std::vector<char>& bytes) {
-        if (port != port_ || code != Global::BaudToCode(baud_))
+        if (port != port_ || code != line::BaudToCode(baud_))
             return;
         ++answers;
         const double byteMs = 10000.0 / baud_;

@@ -252,16 +252,23 @@ void Simulator::Serve(std::uint8_t* req, int length) {
         req[0] = static_cast<std::uint8_t>(module_.address());
     module_.BeforeRequest(f.sentinel);
 
+    const bool refused = module_.Refuses(req, length);
+    if (refused)
+        std::fprintf(stderr, "tm60-sim: station address %d refused: it takes 1 to 247\n",
+                     req[4] << 8 | req[5]);
+
     modbus_set_socket(ctx_, capture_[1]);
     if (f.exception > 0)
         modbus_reply_exception(ctx_, req, static_cast<unsigned>(f.exception));
+    else if (refused)
+        modbus_reply_exception(ctx_, req, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
     else
         modbus_reply(ctx_, req, length, module_.mapping());
     modbus_set_socket(ctx_, master_);
     std::vector<std::uint8_t> reply(512);
     const ssize_t n = ::read(capture_[0], reply.data(), reply.size());
     reply.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (f.exception == 0)
+    if (f.exception == 0 && !refused)
         module_.AfterRequest(req, length);
     if (reply.empty())
         return;

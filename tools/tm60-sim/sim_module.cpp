@@ -1,6 +1,6 @@
 #include "sim_module.h"
 
-#include "register_map.h"
+#include "register_table.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <random>
 #include <stdexcept>
 
-using namespace tm60;
+using namespace protocol;
 
 namespace {
 
@@ -31,23 +31,19 @@ std::int16_t Raw(double degrees, int scale) {
     return static_cast<std::int16_t>(std::lround(degrees * scale));
 }
 
-int RateOfBaudCode(int code) {
-    if (code <= 0 || code >= static_cast<int>(kBaudCodeTexts.size()))
-        return -1;
-    return std::atoi(kBaudCodeTexts[static_cast<std::size_t>(code)]);
+std::uint16_t At(Reg id) {
+    return Row(id).address;
+}
+
+// The baud code register's value for a rate, 0 ("not supported") when it has none.
+std::uint16_t BaudRegister(int rate) {
+    return static_cast<std::uint16_t>(BaudCodeOf(rate).value_or(0));
 }
 
 } // namespace
 
-int BaudCodeOf(int rate) {
-    for (std::size_t i = 1; i < kBaudCodeTexts.size(); ++i)
-        if (std::atoi(kBaudCodeTexts[i]) == rate)
-            return static_cast<int>(i);
-    return 0;
-}
-
 SimModule::SimModule(const SimOptions& o)
-    : map_(modbus_mapping_new(0, 0, kRegisterSpan, 0)), address_(o.address),
+    : map_(modbus_mapping_new(0, 0, RegisterSpan(), 0)), address_(o.address),
       ch1Coarse_(Raw(o.ch1, kScaleCoarse)), ch2Coarse_(Raw(o.ch2, kScaleCoarse)),
       ch1Fine_(Raw(o.ch1, kScaleFine)), ch2Fine_(Raw(o.ch2, kScaleFine)),
       moduleTemp_(Raw(o.ch1 + 1.8, kScaleCoarse)) {
@@ -55,24 +51,24 @@ SimModule::SimModule(const SimOptions& o)
         throw std::runtime_error("cannot allocate the register map");
     line_ = LineSetting{o.baud, o.parity, o.stopBits};
     std::random_device rd;
-    Reg(kRegStationAddress) = static_cast<std::uint16_t>(address_);
-    Reg(kRegBaudCode) = static_cast<std::uint16_t>(BaudCodeOf(o.baud));
-    Reg(kRegRandomId) = static_cast<std::uint16_t>(rd() & 0xFFFF);
-    Reg(kRegStopBits) = o.stopBits == 2 ? 2 : 0;
-    Reg(kRegParity) = o.parity == 'O' ? 1 : o.parity == 'E' ? 2 : 0;
-    Reg(kRegSensorType) = static_cast<std::uint16_t>(SensorCodeOf(o.model));
-    Reg(kRegUpdateSpeed) = 1;
-    Reg(kRegOffsetFineCh1) = 0;
-    Reg(kRegOffsetFineCh2) = static_cast<std::uint16_t>(std::int16_t{-20});
-    Reg(kRegOffsetCoarseCh1) = 0;
-    Reg(kRegOffsetCoarseCh2) = static_cast<std::uint16_t>(std::int16_t{-2});
-    Reg(kRegBValueCh1) = 3950;
-    Reg(kRegBValueCh2) = 3950;
-    Reg(kRegNtcResCh1) = 10000;
-    Reg(kRegNtcResCh2) = 10050;
+    Word(At(Reg::StationAddress)) = static_cast<std::uint16_t>(address_);
+    Word(At(Reg::BaudCode)) = BaudRegister(o.baud);
+    Word(At(Reg::HardwareId)) = static_cast<std::uint16_t>(rd() & 0xFFFF);
+    Word(At(Reg::StopBitsCode)) = o.stopBits == 2 ? 2 : 0;
+    Word(At(Reg::ParityCode)) = o.parity == 'O' ? 1 : o.parity == 'E' ? 2 : 0;
+    Word(At(Reg::SensorType)) = static_cast<std::uint16_t>(SensorCodeOf(o.model));
+    Word(At(Reg::UpdateSpeed)) = 1;
+    Word(At(Reg::OffsetFineCh1)) = 0;
+    Word(At(Reg::OffsetFineCh2)) = static_cast<std::uint16_t>(std::int16_t{-20});
+    Word(At(Reg::OffsetCoarseCh1)) = 0;
+    Word(At(Reg::OffsetCoarseCh2)) = static_cast<std::uint16_t>(std::int16_t{-2});
+    Word(At(Reg::BValueCh1)) = 3950;
+    Word(At(Reg::BValueCh2)) = 3950;
+    Word(At(Reg::NtcResistanceCh1)) = 10000;
+    Word(At(Reg::NtcResistanceCh2)) = 10050;
     // The probe block at 0x0000: a model tag and a firmware version.
-    Reg(kRegProbeBlock) = static_cast<std::uint16_t>(0x6000 | static_cast<unsigned>(o.model));
-    Reg(kRegProbeBlock + 1) = 0x0100;
+    Word(At(Reg::ProbeBlock)) = static_cast<std::uint16_t>(0x6000 | static_cast<unsigned>(o.model));
+    Word(At(Reg::ProbeBlock) + 1) = 0x0100;
     PowerUp();
 }
 
@@ -86,13 +82,21 @@ void SimModule::PowerUp() {
 
 void SimModule::BeforeRequest(bool sentinel) {
     auto put = [&](std::uint16_t reg, std::int16_t value) {
-        Reg(reg) = static_cast<std::uint16_t>(sentinel ? kTempSentinel : value);
+        Word(reg) = static_cast<std::uint16_t>(sentinel ? kTempSentinel : value);
     };
-    put(kRegTempCh1, ch1Coarse_);
-    put(kRegTempCh2, ch2Coarse_);
-    put(kRegTempFineCh1, ch1Fine_);
-    put(kRegTempFineCh2, ch2Fine_);
-    put(kRegModuleTemp, moduleTemp_);
+    put(At(Reg::TempCh1), ch1Coarse_);
+    put(At(Reg::TempCh2), ch2Coarse_);
+    put(At(Reg::TempFineCh1), ch1Fine_);
+    put(At(Reg::TempFineCh2), ch2Fine_);
+    put(At(Reg::ModuleTemperature), moduleTemp_);
+}
+
+bool SimModule::Refuses(const std::uint8_t* req, int length) const {
+    if (length < 6 || req[1] != kFnWriteSingle)
+        return false;
+    const auto reg = static_cast<std::uint16_t>(req[2] << 8 | req[3]);
+    const auto value = static_cast<int>(req[4] << 8 | req[5]);
+    return reg == At(Reg::StationAddress) && (value < kFirstStation || value > kLastStation);
 }
 
 void SimModule::AfterRequest(const std::uint8_t* req, int length) {
@@ -100,26 +104,25 @@ void SimModule::AfterRequest(const std::uint8_t* req, int length) {
         return;
     const auto reg = static_cast<std::uint16_t>(req[2] << 8 | req[3]);
     const auto value = static_cast<std::uint16_t>(req[4] << 8 | req[5]);
-    if (reg == kRegStationAddress && value >= 1 && value <= 247) {
+    if (reg == At(Reg::StationAddress)) {
         address_ = value;
-    } else if (reg == kRegRestart && value == kRestartCode) {
+    } else if (reg == At(Reg::Restart) && value == Row(Reg::Restart).command) {
         // A restart applies the stored line settings and counts as power-up.
-        const int rate = RateOfBaudCode(Reg(kRegBaudCode));
-        if (rate > 0)
-            line_.baud = rate;
-        const std::uint16_t parity = Reg(kRegParity);
+        if (const auto rate = RateOfBaudCode(Word(At(Reg::BaudCode))))
+            line_.baud = *rate;
+        const std::uint16_t parity = Word(At(Reg::ParityCode));
         line_.parity = parity == 1 ? 'O' : parity == 2 ? 'E' : 'N';
-        line_.stopBits = Reg(kRegStopBits) == 2 ? 2 : 1;
+        line_.stopBits = Word(At(Reg::StopBitsCode)) == 2 ? 2 : 1;
         PowerUp();
-    } else if (reg == kRegCommReset && value == kCommResetCode) {
+    } else if (reg == At(Reg::CommReset) && value == Row(Reg::CommReset).command) {
         const auto since = std::chrono::steady_clock::now() - poweredUp_;
         if (since <= std::chrono::milliseconds(kCommResetWindowMs)) {
             line_ = LineSetting{kResetBaud, 'N', 1};
             address_ = kResetAddress;
-            Reg(kRegStationAddress) = kResetAddress;
-            Reg(kRegBaudCode) = static_cast<std::uint16_t>(BaudCodeOf(kResetBaud));
-            Reg(kRegParity) = 0;
-            Reg(kRegStopBits) = 0;
+            Word(At(Reg::StationAddress)) = kResetAddress;
+            Word(At(Reg::BaudCode)) = BaudRegister(kResetBaud);
+            Word(At(Reg::ParityCode)) = 0;
+            Word(At(Reg::StopBitsCode)) = 0;
         }
     }
 }

@@ -26,12 +26,15 @@ public:
 
     // Refreshes the live registers before a request is served.
     void BeforeRequest(bool sentinel);
+    // A write the firmware refuses: a station address outside 1..247. Nothing is
+    // changed; it is answered with an exception.
+    bool Refuses(const std::uint8_t* req, int length) const;
     // Applies the firmware's side effects of a served write request.
     void AfterRequest(const std::uint8_t* req, int length);
 
 private:
     void PowerUp();
-    std::uint16_t& Reg(std::uint16_t address) { return map_->tab_registers[address]; }
+    std::uint16_t& Word(std::uint16_t address) { return map_->tab_registers[address]; }
 
     modbus_mapping_t* map_;
     int address_;
@@ -39,6 +42,3 @@ private:
     std::int16_t ch1Coarse_, ch2Coarse_, ch1Fine_, ch2Fine_, moduleTemp_;
     std::chrono::steady_clock::time_point poweredUp_;
 };
-
-// The baud code of register 0x001F for a rate, 0 ("not supported") when it has none.
-int BaudCodeOf(int rate);

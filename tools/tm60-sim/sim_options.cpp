@@ -39,6 +39,9 @@ const char* const kUsage =
 
 namespace {
 
+constexpr double kMinDegrees = -327.68;
+constexpr double kMaxDegrees = 327.67;
+
 bool ToInt(const std::string& s, int& out) {
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);
@@ -174,8 +177,14 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
                 return false;
             }
         } else if (a == "--ch1" || a == "--ch2") {
-            if (!ToDouble(v, a == "--ch1" ? o.ch1 : o.ch2)) {
+            double& t = a == "--ch1" ? o.ch1 : o.ch2;
+            if (!ToDouble(v, t)) {
                 error = a + " takes a temperature in degrees";
+                return false;
+            }
+            // The 0.01 degree registers are 16 bits wide.
+            if (!(t >= kMinDegrees && t <= kMaxDegrees)) {
+                error = a + " takes -327.68 to 327.67 degrees";
                 return false;
             }
         } else if (a == "--control") {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace device {
+namespace protocol {
 
 // A decimal number: optional sign, digits, optional "." and digits; spaces around it
 // are allowed. Anything else (empty, letters, "1,5", "0x10", "1e3") gives no value.
@@ -23,4 +23,4 @@ std::optional<std::int32_t> FieldInt32(std::string_view text);
 // its low 8 bits as two upper-case hex digits.
 std::optional<std::string> AddressByte(std::string_view slaveAddressText);
 
-} // namespace device
+} // namespace protocol

@@ -1,10 +1,10 @@
-#include "device_writes.h"
 #include "field_text.h"
-#include "register_map.h"
+#include "register_table.h"
+#include "writes.h"
 
 #include <gtest/gtest.h>
 
-using namespace device;
+using namespace protocol;
 
 namespace {
 
@@ -65,15 +65,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Write, RestartAndCommunicationReset) {
     const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1});
     EXPECT_EQ(restart.code, 0);
-    EXPECT_EQ(restart.commandText, "01 06 00 25 " + WordText(tm60::kRestartCode));
+    EXPECT_EQ(restart.commandText, "01 06 00 25 " + WordText(Row(Reg::Restart).command));
     const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1});
     EXPECT_EQ(reset.code, 4);
-    EXPECT_EQ(reset.commandText, "01 06 01 09 " + WordText(tm60::kCommResetCode));
+    const std::uint16_t resetCode = Row(Reg::CommReset).command;
+    EXPECT_EQ(reset.commandText, "01 06 01 09 " + WordText(resetCode));
     EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText)));
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00")));
     // An exception frame whose bytes 4 and 5 happen to match still never counts.
-    ByteArray exception{
-        0x01, 0x86, 0x02, 0x00, tm60::kCommResetCode >> 8, tm60::kCommResetCode & 0xFF};
+    ByteArray exception{0x01,
+                        0x86,
+                        0x02,
+                        0x00,
+                        static_cast<std::uint8_t>(resetCode >> 8),
+                        static_cast<std::uint8_t>(resetCode & 0xFF)};
     EXPECT_FALSE(CommResetEchoMatches(exception));
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 86 02")));
 }

@@ -5,8 +5,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-namespace device {
-
 TrafficMonitor::TrafficMonitor(QPlainTextEdit* box) : box_(box) {
     // One block more than the lines kept: the empty block after the last line end.
     box_->setMaximumBlockCount(kMaxLines + 1);
@@ -32,5 +30,3 @@ void TrafficMonitor::Clear() {
 QString TrafficMonitor::Text() const {
     return box_->toPlainText();
 }
-
-} // namespace device

@@ -1,8 +1,8 @@
-#include "device_reads.h"
+#include "reads.h"
 
 #include <gtest/gtest.h>
 
-using namespace device;
+using namespace protocol;
 
 namespace {
 
@@ -29,98 +29,113 @@ TEST_P(Decode, Updates) {
 }
 
 using U = Update;
-using T = Target;
+using T = Value;
 
 INSTANTIATE_TEST_SUITE_P(
     Device, Decode,
     testing::Values(
-        DecodeRow{"Ch1Coarse", 2, "01 03 02 00 FA", false, -1, {U::Text(T::CH1, "25")}},
-        DecodeRow{"Ch2Coarse", 3, "01 03 02 00 FD", false, -1, {U::Text(T::CH2, "25.3")}},
-        DecodeRow{"Ch1Negative", 2, "01 03 02 FF FB", false, -1, {U::Text(T::CH1, "-0.5")}},
-        DecodeRow{"Ch1Fine", 2, "01 03 02 00 FB", true, -1, {U::Text(T::CH1, "2.51")}},
-        DecodeRow{"Ch1FineSmall", 2, "01 03 02 00 07", true, -1, {U::Text(T::CH1, "0.07")}},
-        DecodeRow{"Ch1Zero", 2, "01 03 02 00 00", false, -1, {U::Text(T::CH1, "0")}},
-        DecodeRow{"SentinelCoarse", 2, "01 03 02 F8 00", false, -1, {U::Text(T::CH1, "错误")}},
-        DecodeRow{"SentinelFine", 3, "01 03 02 F8 00", true, -1, {U::Text(T::CH2, "错误")}},
+        DecodeRow{"Ch1Coarse", 2, "01 03 02 00 FA", false, -1, {U::Text(T::Ch1Temperature, "25")}},
         DecodeRow{
-            "OffsetHasNoSentinel", 31, "01 03 02 F8 00", false, 0, {U::Text(T::just1, "-20.48")}},
-        DecodeRow{"OffsetFfffModel0", 32, "01 03 02 FF FF", false, 0, {U::Text(T::just2, "-0.01")}},
-        DecodeRow{"OffsetFfffModel4", 31, "01 03 02 FF FF", false, 4, {U::Text(T::just1, "-0.1")}},
+            "Ch2Coarse", 3, "01 03 02 00 FD", false, -1, {U::Text(T::Ch2Temperature, "25.3")}},
+        DecodeRow{
+            "Ch1Negative", 2, "01 03 02 FF FB", false, -1, {U::Text(T::Ch1Temperature, "-0.5")}},
+        DecodeRow{"Ch1Fine", 2, "01 03 02 00 FB", true, -1, {U::Text(T::Ch1Temperature, "2.51")}},
+        DecodeRow{
+            "Ch1FineSmall", 2, "01 03 02 00 07", true, -1, {U::Text(T::Ch1Temperature, "0.07")}},
+        DecodeRow{"Ch1Zero", 2, "01 03 02 00 00", false, -1, {U::Text(T::Ch1Temperature, "0")}},
+        DecodeRow{
+            "SentinelCoarse", 2, "01 03 02 F8 00", false, -1, {U::Text(T::Ch1Temperature, "错误")}},
+        DecodeRow{
+            "SentinelFine", 3, "01 03 02 F8 00", true, -1, {U::Text(T::Ch2Temperature, "错误")}},
+        DecodeRow{"OffsetHasNoSentinel",
+                  31,
+                  "01 03 02 F8 00",
+                  false,
+                  0,
+                  {U::Text(T::OffsetCh1, "-20.48")}},
+        DecodeRow{
+            "OffsetFfffModel0", 32, "01 03 02 FF FF", false, 0, {U::Text(T::OffsetCh2, "-0.01")}},
+        DecodeRow{
+            "OffsetFfffModel4", 31, "01 03 02 FF FF", false, 4, {U::Text(T::OffsetCh1, "-0.1")}},
         DecodeRow{"OffsetsBoth",
                   39,
                   "00 03 04 03 E8 FC 18",
                   false,
                   -1,
-                  {U::Text(T::just1, "10"), U::Text(T::just2, "-10")}},
-        DecodeRow{
-            "AllFineWithColour",
-            6,
-            "01 03 04 09 C4 09 CA",
-            true,
-            -1,
-            {U::Text(T::CH1, "25", Colour::ButtonText), U::Text(T::CH2, "25.06", Colour::Red)}},
+                  {U::Text(T::OffsetCh1, "10"), U::Text(T::OffsetCh2, "-10")}},
+        DecodeRow{"AllFineWithColour",
+                  6,
+                  "01 03 04 09 C4 09 CA",
+                  true,
+                  -1,
+                  {U::Text(T::Ch1Temperature, "25", Colour::ButtonText),
+                   U::Text(T::Ch2Temperature, "25.06", Colour::Red)}},
         DecodeRow{"AllFineEdgesInside",
                   6,
                   "01 03 04 09 BF 09 C9",
                   true,
                   -1,
-                  {U::Text(T::CH1, "24.95", Colour::ButtonText),
-                   U::Text(T::CH2, "25.05", Colour::ButtonText)}},
+                  {U::Text(T::Ch1Temperature, "24.95", Colour::ButtonText),
+                   U::Text(T::Ch2Temperature, "25.05", Colour::ButtonText)}},
         DecodeRow{"AllCoarseNoColour",
                   6,
                   "01 03 04 00 FA 00 FD",
                   false,
                   -1,
-                  {U::Text(T::CH1, "25"), U::Text(T::CH2, "25.3")}},
+                  {U::Text(T::Ch1Temperature, "25"), U::Text(T::Ch2Temperature, "25.3")}},
         DecodeRow{"AllFineSentinelNoColour",
                   6,
                   "01 03 04 F8 00 09 C4",
                   true,
                   -1,
-                  {U::Text(T::CH1, "错误"), U::Text(T::CH2, "25", Colour::ButtonText)}},
+                  {U::Text(T::Ch1Temperature, "错误"),
+                   U::Text(T::Ch2Temperature, "25", Colour::ButtonText)}},
         DecodeRow{"ModuleTempIgnoresFineMode",
                   8,
                   "01 03 02 01 0C",
                   true,
                   0,
-                  {U::Text(T::NtcTemp, "26.8")}},
-        DecodeRow{
-            "ModuleTempSentinel", 8, "01 03 02 F8 00", false, 0, {U::Text(T::NtcTemp, "错误")}},
-        DecodeRow{"IdUnsigned", 7, "01 03 02 FF FF", false, -1, {U::Text(T::random_ID, "65535")}},
-        DecodeRow{"Address", 9, "01 03 02 01 2C", false, -1, {U::Text(T::fhGPRSaddr, "300")}},
-        DecodeRow{"UpdateSpeed", 12, "01 03 02 00 01", false, -1, {U::Text(T::Update_speed, "1")}},
+                  {U::Text(T::ModuleTemperature, "26.8")}},
+        DecodeRow{"ModuleTempSentinel",
+                  8,
+                  "01 03 02 F8 00",
+                  false,
+                  0,
+                  {U::Text(T::ModuleTemperature, "错误")}},
+        DecodeRow{"IdUnsigned", 7, "01 03 02 FF FF", false, -1, {U::Text(T::HardwareId, "65535")}},
+        DecodeRow{"Address", 9, "01 03 02 01 2C", false, -1, {U::Text(T::StationAddress, "300")}},
+        DecodeRow{"UpdateSpeed", 12, "01 03 02 00 01", false, -1, {U::Text(T::UpdateSpeed, "1")}},
         DecodeRow{"BValues",
                   28,
                   "00 03 04 0F 6E 0F 6F",
                   false,
                   -1,
-                  {U::Text(T::Array_type_CH1, "3950"), U::Text(T::Array_type_CH2, "3951")}},
-        DecodeRow{
-            "BValueCh2", 21, "01 03 02 0F 6E", false, -1, {U::Text(T::Array_type_CH2, "3950")}},
+                  {U::Text(T::BValueCh1, "3950"), U::Text(T::BValueCh2, "3951")}},
+        DecodeRow{"BValueCh2", 21, "01 03 02 0F 6E", false, -1, {U::Text(T::BValueCh2, "3950")}},
         DecodeRow{"NtcAll",
                   58,
                   "01 03 04 27 10 FF FF",
                   false,
                   -1,
-                  {U::Text(T::RES0, "10000"), U::Text(T::RES1, "65535")}},
-        DecodeRow{"NtcCh1", 50, "01 03 02 27 10", false, -1, {U::Text(T::RES0, "10000")}},
-        DecodeRow{"BaudHighByteIgnored", 10, "01 03 02 01 08", false, -1, {U::Select(T::bt, 8)}},
+                  {U::Text(T::NtcResistanceCh1, "10000"), U::Text(T::NtcResistanceCh2, "65535")}},
+        DecodeRow{
+            "NtcCh1", 50, "01 03 02 27 10", false, -1, {U::Text(T::NtcResistanceCh1, "10000")}},
+        DecodeRow{
+            "BaudHighByteIgnored", 10, "01 03 02 01 08", false, -1, {U::Select(T::BaudCode, 8)}},
         DecodeRow{"BaudOutOfRange", 10, "01 03 02 00 0C", false, -1, {}},
-        DecodeRow{"StopBits", 40, "01 03 02 00 02", false, -1, {U::Select(T::usart_stop, 2)}},
+        DecodeRow{"StopBits", 40, "01 03 02 00 02", false, -1, {U::Select(T::StopBitsCode, 2)}},
         DecodeRow{"ParityOutOfRange", 41, "01 03 02 00 05", false, -1, {}},
+        DecodeRow{"SensorJAtModel4", 11, "01 03 02 00 11", false, 4, {U::Select(T::SensorType, 1)}},
+        DecodeRow{"SensorNAtModel4", 11, "01 03 02 00 17", false, 4, {U::Select(T::SensorType, 7)}},
         DecodeRow{
-            "SensorJAtModel4", 11, "01 03 02 00 11", false, 4, {U::Select(T::sensor_TYPE, 1)}},
-        DecodeRow{
-            "SensorNAtModel4", 11, "01 03 02 00 17", false, 4, {U::Select(T::sensor_TYPE, 7)}},
-        DecodeRow{"SensorCode15AtModel4",
-                  11,
-                  "01 03 02 00 0F",
-                  false,
-                  4,
-                  {U::Select(T::sensor_TYPE, -1)}},
+            "SensorCode15AtModel4", 11, "01 03 02 00 0F", false, 4, {U::Select(T::SensorType, -1)}},
         DecodeRow{"Sensor0x11AtModel3", 11, "01 03 02 00 11", false, 3, {}},
-        DecodeRow{
-            "OneRegisterForTwo", 58, "01 03 02 27 10", false, -1, {U::Text(T::RES0, "10000")}},
+        DecodeRow{"OneRegisterForTwo",
+                  58,
+                  "01 03 02 27 10",
+                  false,
+                  -1,
+                  {U::Text(T::NtcResistanceCh1, "10000")}},
         DecodeRow{"ExceptionChangesNothing", 2, "01 83 02", false, -1, {}},
         DecodeRow{"LateWriteEcho", 2, "01 06 02 58 0F 6E", false, -1, {}},
         DecodeRow{"ByteCountMismatch", 6, "01 03 04 00 FA", false, -1, {}},
@@ -193,11 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Plan, ClearsItsTargets) {
     const ReadPlan all = PlanRead(ReadOp::TempAll, "01", false, -1);
-    EXPECT_EQ(all.cleared, (std::vector<Update>{U::Text(T::CH1, " "), U::Text(T::CH2, " ")}));
+    EXPECT_EQ(all.cleared, (std::vector<Update>{U::Text(T::Ch1Temperature, " "),
+                                                U::Text(T::Ch2Temperature, " ")}));
     EXPECT_EQ(PlanRead(ReadOp::ModuleTemp, "01", false, -1).cleared,
-              std::vector<Update>{U::Text(T::NtcTemp, "")});
+              std::vector<Update>{U::Text(T::ModuleTemperature, "")});
     EXPECT_EQ(PlanRead(ReadOp::Baud, "01", false, -1).cleared,
-              std::vector<Update>{U::Select(T::bt, -1)});
+              std::vector<Update>{U::Select(T::BaudCode, -1)});
 }
 
 } // namespace

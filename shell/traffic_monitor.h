@@ -5,8 +5,6 @@
 
 class QPlainTextEdit;
 
-namespace device {
-
 class TrafficMonitor {
 public:
     // The box keeps its last kMaxLines lines; older ones are dropped.
@@ -24,5 +22,3 @@ public:
 private:
     QPlainTextEdit* box_;
 };
-
-} // namespace device

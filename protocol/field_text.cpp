@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace device {
+namespace protocol {
 
 std::optional<double> ParseFieldNumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -61,4 +61,4 @@ std::optional<std::string> AddressByte(std::string_view slaveAddressText) {
     return ByteText(*v);
 }
 
-} // namespace device
+} // namespace protocol

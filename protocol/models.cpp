@@ -1,10 +1,6 @@
-#include "model_profiles.h"
+#include "models.h"
 
-#include "register_map.h"
-
-namespace device {
-
-using namespace tm60;
+namespace protocol {
 
 Profile ProfileFor(int modelIndex) {
     switch (modelIndex) {
@@ -16,14 +12,20 @@ Profile ProfileFor(int modelIndex) {
     case kModelH:
         return {{Group::UpdateSpeed, Group::SensorType, Group::Resolution}, false, {}};
     case kModelP:
-        return {{Group::SensorType}, true, {kSensorTextsRtd.begin(), kSensorTextsRtd.end()}};
+        return {{Group::SensorType}, true, SensorTypesRtd()};
     case kModelK:
-        return {{Group::SensorType, Group::ModuleTemperature},
-                true,
-                {kSensorTextsThermocouple.begin(), kSensorTextsThermocouple.end()}};
+        return {{Group::SensorType, Group::ModuleTemperature}, true, SensorTypesThermocouple()};
     default:
         return {};
     }
 }
 
-} // namespace device
+bool OffsetsCoarse(int modelIndex) {
+    return modelIndex >= kModelP;
+}
+
+int SensorCodeBase(int modelIndex) {
+    return modelIndex == kModelK ? kThermocoupleCodeBase : 0;
+}
+
+} // namespace protocol
