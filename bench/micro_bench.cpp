@@ -53,7 +53,8 @@ void ProcessResponseFullBuffer(benchmark::State& state) {
         monitor.AppendMonitor(QString::fromUtf8("接收: \r\n") +
                               QString::fromStdString(GetHEXString(f)));
     });
-    engine.Send(protocol::code::kTempAll, "01 03 00 28 00 02");
+    const protocol::ReadPlan plan = protocol::PlanRead(protocol::ReadOp::TempAll, "01", false, -1);
+    engine.Send(plan.code, plan.commandText);
     std::vector<unsigned char> block(cComm::kRecvBufferSize);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<unsigned char>(i * 37);

@@ -5,5 +5,6 @@
 namespace maker {
 constexpr const char* kCompanyName = "示例仪表科技";
 constexpr const char* kWebAddress = "http://www.example.com";
-constexpr const char* kVersion = "V1.0";
+// The version comes from the build.
+constexpr const char* kVersion = "V" TM60_VERSION;
 } // namespace maker
