@@ -1,0 +1,110 @@
+#include "pty_link.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+speed_t SpeedOf(int rate) {
+    switch (rate) {
+    case 300:
+        return B300;
+    case 600:
+        return B600;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    default:
+        return B0; // no standard speed: never matches
+    }
+}
+
+} // namespace
+
+PtyLink::~PtyLink() {
+    if (!link_.empty()) {
+        struct stat st {};
+        if (::lstat(link_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            ::unlink(link_.c_str());
+    }
+    for (int fd : {master_, slave_})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+bool PtyLink::Open(const std::string& link, int baud, std::string& error) {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        error = std::string("openpty: ") + std::strerror(errno);
+        return false;
+    }
+    slaveName_ = name;
+    termios tio{};
+    ::tcgetattr(slave_, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, SpeedOf(baud) != B0 ? SpeedOf(baud) : B9600);
+    ::tcsetattr(slave_, TCSANOW, &tio);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        error = link + " exists and is not a symlink";
+        return false;
+    }
+    // Made under another name and renamed, so the link is never seen half made.
+    const std::string tmp = link + ".tmp" + std::to_string(::getpid());
+    ::unlink(tmp.c_str());
+    if (::symlink(name, tmp.c_str()) != 0 || ::rename(tmp.c_str(), link.c_str()) != 0) {
+        error = "cannot create the link " + link + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    link_ = link;
+    return true;
+}
+
+bool PtyLink::LineMatches(const LineSetting& line) const {
+    // The master side reports the termios the client set on its side.
+    termios tio{};
+    if (::tcgetattr(master_, &tio) != 0)
+        return true;
+    const bool twoStop = (tio.c_cflag & CSTOPB) != 0;
+    return ::cfgetospeed(&tio) == SpeedOf(line.baud) && twoStop == (line.stopBits == 2);
+}
+
+void PtyLink::WriteAll(const std::uint8_t* data, std::size_t n) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::size_t done = 0;
+    while (done < n && std::chrono::steady_clock::now() < until) {
+        const ssize_t w = ::write(master_, data + done, n - done);
+        if (w > 0) {
+            done += static_cast<std::size_t>(w);
+        } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        } else {
+            pollfd p{master_, POLLOUT, 0};
+            ::poll(&p, 1, 20);
+        }
+    }
+}

@@ -1,0 +1,46 @@
+// The serve loop: takes requests off the line with libmodbus, answers them from the
+// module's registers, and shapes the answers by the faults asked for.
+#pragma once
+
+#include "control_file.h"
+#include "pty_link.h"
+#include "sim_module.h"
+#include "sim_options.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <modbus.h>
+#include <random>
+#include <string>
+
+class Simulator {
+public:
+    explicit Simulator(SimOptions options);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    bool Start(std::string& error);
+    // Serves until `stop` is set; a byte on `wakeFd` ends the wait at once.
+    int Run(const volatile std::sig_atomic_t& stop, int wakeFd);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    modbus_t* NewContext();
+    void RenewContext();
+    void Serve(std::uint8_t* req, int length);
+    void Log(const char* what, const std::uint8_t* data, std::size_t n) const;
+
+    SimOptions o_;
+    SimModule module_;
+    PtyLink line_;
+    ControlFile control_;
+    // libmodbus writes its answer here, so faults can reshape it before it goes out.
+    int capture_[2] = {-1, -1};
+    modbus_t* ctx_ = nullptr;
+    std::mt19937 rng_{std::random_device{}()};
+    Clock::time_point noiseAt_ = Clock::time_point::max();
+    Clock::time_point nextBabble_ = Clock::now();
+};
