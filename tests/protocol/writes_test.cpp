@@ -24,50 +24,54 @@ TEST_P(Write, CommandText) {
     const WriteRow& r = GetParam();
     const WritePlan plan = PlanWrite(r.op, {"1", r.listIndex, r.field1, r.field2, r.model});
     EXPECT_EQ(plan.error, WriteError::None);
-    EXPECT_EQ(plan.code, 0);
+    EXPECT_EQ(plan.code, code::kWrite);
     EXPECT_EQ(plan.commandText, r.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Device, Write,
     testing::Values(
-        WriteRow{"BValue3950", WriteOp::BValueCh1, -1, -1, "3950", "", "01 06 02 58 0F 6E"},
-        WriteRow{"BValueHalfToEven", WriteOp::BValueCh2, -1, -1, "2.5", "", "01 06 02 59 00 02"},
-        WriteRow{"BValueHalfUp", WriteOp::BValueCh2, -1, -1, "3.5", "", "01 06 02 59 00 04"},
-        WriteRow{"BValueMinus", WriteOp::BValueCh1, -1, -1, "-32768", "", "01 06 02 58 80 00"},
-        WriteRow{"BValuesBoth", WriteOp::BValueAll, 0, -1, "3950", "-1",
+        WriteRow{"BValue3950", WriteOp::BValueCh1, kNoModel, -1, "3950", "", "01 06 02 58 0F 6E"},
+        WriteRow{"BValueHalfToEven", WriteOp::BValueCh2, kNoModel, -1, "2.5", "",
+                 "01 06 02 59 00 02"},
+        WriteRow{"BValueHalfUp", WriteOp::BValueCh2, kNoModel, -1, "3.5", "", "01 06 02 59 00 04"},
+        WriteRow{"BValueMinus", WriteOp::BValueCh1, kNoModel, -1, "-32768", "",
+                 "01 06 02 58 80 00"},
+        WriteRow{"BValuesBoth", WriteOp::BValueAll, kModelN, -1, "3950", "-1",
                  "01 10 02 58 00 02 04 0F 6E FF FF"},
-        WriteRow{"OffsetsModel4", WriteOp::OffsetAll, 4, -1, "12.7", "-12.8",
+        WriteRow{"OffsetsModel4", WriteOp::OffsetAll, kModelK, -1, "12.7", "-12.8",
                  "01 10 02 F8 00 02 04 00 7F FF 80"},
-        WriteRow{"OffsetsNoModel", WriteOp::OffsetAll, -1, -1, "10", "-10",
+        WriteRow{"OffsetsNoModel", WriteOp::OffsetAll, kNoModel, -1, "10", "-10",
                  "01 10 01 F4 00 02 04 03 E8 FC 18"},
-        WriteRow{"OffsetMinusHalfModel0", WriteOp::OffsetCh1, 0, -1, "-0.5", "",
+        WriteRow{"OffsetMinusHalfModel0", WriteOp::OffsetCh1, kModelN, -1, "-0.5", "",
                  "01 06 01 F4 FF CE"},
-        WriteRow{"OffsetMinusHalfModel4", WriteOp::OffsetCh2, 4, -1, "-0.5", "",
+        WriteRow{"OffsetMinusHalfModel4", WriteOp::OffsetCh2, kModelK, -1, "-0.5", "",
                  "01 06 02 F9 FF FB"},
-        WriteRow{"OffsetTieDown", WriteOp::OffsetCh1, 0, -1, "0.125", "", "01 06 01 F4 00 0C"},
-        WriteRow{"OffsetTieUp", WriteOp::OffsetCh1, 0, -1, "0.375", "", "01 06 01 F4 00 26"},
-        WriteRow{"OffsetDoubleProduct", WriteOp::OffsetCh1, 0, -1, "1.005", "",
+        WriteRow{"OffsetTieDown", WriteOp::OffsetCh1, kModelN, -1, "0.125", "",
+                 "01 06 01 F4 00 0C"},
+        WriteRow{"OffsetTieUp", WriteOp::OffsetCh1, kModelN, -1, "0.375", "", "01 06 01 F4 00 26"},
+        WriteRow{"OffsetDoubleProduct", WriteOp::OffsetCh1, kModelN, -1, "1.005", "",
                  "01 06 01 F4 00 64"},
-        WriteRow{"UpdateSpeed", WriteOp::UpdateSpeed, -1, -1, "1", "", "01 06 01 11 00 01"},
-        WriteRow{"Address300", WriteOp::Address, -1, -1, "300", "", "01 06 00 1E 01 2C"},
-        WriteRow{"Address65535", WriteOp::Address, -1, -1, "65535", "", "01 06 00 1E FF FF"},
-        WriteRow{"Address65536", WriteOp::Address, -1, -1, "65536", "", "01 06 00 1E 00 00"},
-        WriteRow{"AddressMinus1", WriteOp::Address, -1, -1, "-1", "", "01 06 00 1E 00 FF"},
-        WriteRow{"AddressMinus256", WriteOp::Address, -1, -1, "-256", "", "01 06 00 1E FF 00"},
-        WriteRow{"SensorModel4", WriteOp::SensorType, 4, 7, "", "", "01 06 00 DC 00 17"},
-        WriteRow{"SensorModel3", WriteOp::SensorType, 3, 1, "", "", "01 06 00 DC 00 01"},
-        WriteRow{"Baud9600", WriteOp::Baud, -1, 5, "", "", "01 06 00 1F 00 05"},
-        WriteRow{"Parity", WriteOp::Parity, -1, 2, "", "", "01 06 00 23 00 02"},
-        WriteRow{"StopBits", WriteOp::StopBits, -1, 0, "", "", "01 06 00 22 00 00"}),
+        WriteRow{"UpdateSpeed", WriteOp::UpdateSpeed, kNoModel, -1, "1", "", "01 06 01 11 00 01"},
+        WriteRow{"Address300", WriteOp::Address, kNoModel, -1, "300", "", "01 06 00 1E 01 2C"},
+        WriteRow{"Address65535", WriteOp::Address, kNoModel, -1, "65535", "", "01 06 00 1E FF FF"},
+        WriteRow{"Address65536", WriteOp::Address, kNoModel, -1, "65536", "", "01 06 00 1E 00 00"},
+        WriteRow{"AddressMinus1", WriteOp::Address, kNoModel, -1, "-1", "", "01 06 00 1E 00 FF"},
+        WriteRow{"AddressMinus256", WriteOp::Address, kNoModel, -1, "-256", "",
+                 "01 06 00 1E FF 00"},
+        WriteRow{"SensorModel4", WriteOp::SensorType, kModelK, 7, "", "", "01 06 00 DC 00 17"},
+        WriteRow{"SensorModel3", WriteOp::SensorType, kModelP, 1, "", "", "01 06 00 DC 00 01"},
+        WriteRow{"Baud9600", WriteOp::Baud, kNoModel, 5, "", "", "01 06 00 1F 00 05"},
+        WriteRow{"Parity", WriteOp::Parity, kNoModel, 2, "", "", "01 06 00 23 00 02"},
+        WriteRow{"StopBits", WriteOp::StopBits, kNoModel, 0, "", "", "01 06 00 22 00 00"}),
     [](const testing::TestParamInfo<WriteRow>& info) { return std::string(info.param.name); });
 
 TEST(Write, RestartAndCommunicationReset) {
     const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1});
-    EXPECT_EQ(restart.code, 0);
+    EXPECT_EQ(restart.code, code::kWrite);
     EXPECT_EQ(restart.commandText, "01 06 00 25 " + WordText(Row(Reg::Restart).command));
     const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1});
-    EXPECT_EQ(reset.code, 4);
+    EXPECT_EQ(reset.code, code::kCommReset);
     const std::uint16_t resetCode = Row(Reg::CommReset).command;
     EXPECT_EQ(reset.commandText, "01 06 01 09 " + WordText(resetCode));
     EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText)));
