@@ -28,7 +28,7 @@ constexpr Models N = ModelBit(kModelN), D = ModelBit(kModelD), H = ModelBit(kMod
                  P = ModelBit(kModelP), K = ModelBit(kModelK);
 
 // clang-format off
-const std::array<Register, 23> kRegisters{{
+const std::vector<Register> kRegisters{
     {Reg::ProbeBlock,        "probe_block",        0x0000, Value::None,              Type::Block},
     {Reg::StationAddress,    "address",            0x001E, Value::StationAddress,    Type::Unsigned},
     {Reg::BaudCode,          "baud",               0x001F, Value::BaudCode,          Type::Code, 1, false, kAllModels, Table(kBaudTexts)},
@@ -52,12 +52,12 @@ const std::array<Register, 23> kRegisters{{
     {Reg::OffsetCoarseCh2,   "ch2_offset_coarse",  0x02F9, Value::OffsetCh2,         Type::Signed, kScaleCoarse, false, P | K},
     {Reg::NtcResistanceCh1,  "ch1_ntc_resistance", 0x0668, Value::NtcResistanceCh1,  Type::Unsigned, 1, false, N},
     {Reg::NtcResistanceCh2,  "ch2_ntc_resistance", 0x0669, Value::NtcResistanceCh2,  Type::Unsigned, 1, false, N},
-}};
+};
 // clang-format on
 
 } // namespace
 
-const std::array<Register, 23>& Registers() {
+const std::vector<Register>& Registers() {
     return kRegisters;
 }
 

@@ -3,10 +3,10 @@
 // constants. The only place where a register address or a code-table entry is spelled.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace protocol {
 
@@ -134,7 +134,7 @@ constexpr int kThermocoupleCodeBase = 16;
 constexpr std::uint16_t kProbeBlockCount = 5;
 
 // Every register the tool knows, in address order.
-const std::array<Register, 23>& Registers();
+const std::vector<Register>& Registers();
 const Register& Row(Reg id);
 // The row at an address; none for an address the table does not have.
 const Register* RowAt(std::uint16_t address);
