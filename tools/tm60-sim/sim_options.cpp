@@ -14,6 +14,8 @@ const char* const kUsage =
     "  --parity none|odd|even  (default none; a pseudo-terminal carries no parity bits)\n"
     "  --stop 1|2            stop bits; requests with other stop bits are not answered (1)\n"
     "  --ch1 T, --ch2 T      channel temperatures in degrees (25.0 and 25.3)\n"
+    "  --tcp HOST:PORT       also serve Modbus TCP there, as a gateway to the module would;\n"
+    "                        PORT 0 picks a free one, and the one taken is printed\n"
     "\n"
     "faults:\n"
     "  --silent              read requests, never answer\n"
@@ -26,6 +28,7 @@ const char* const kUsage =
     "  --double              each reply sent twice, back to back\n"
     "  --babble              a continuous stream of garbage (and no replies)\n"
     "  --sentinel            temperature registers read -2048\n"
+    "  --ignore-writes       writes are echoed as usual but change nothing\n"
     "  --control FILE        fault flags are re-read from FILE whenever it changes; its\n"
     "                        whole content replaces the fault flags (empty: no faults)\n"
     "\n"
@@ -89,6 +92,8 @@ int TakeFault(const std::vector<std::string>& args, std::size_t& i, Faults& f, s
         f.babble = true;
     else if (a == "--sentinel")
         f.sentinel = true;
+    else if (a == "--ignore-writes")
+        f.ignoreWrites = true;
     else
         return 0;
     return 1;
@@ -136,7 +141,7 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         if (i + 1 >= args.size()) {
             error = a == "--link" || a == "--model" || a == "--address" || a == "--baud" ||
                             a == "--parity" || a == "--stop" || a == "--control" || a == "--ch1" ||
-                            a == "--ch2"
+                            a == "--ch2" || a == "--tcp"
                         ? a + " needs a value"
                         : "unknown option " + a;
             return false;
@@ -189,6 +194,16 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
             }
         } else if (a == "--control") {
             o.control = v;
+        } else if (a == "--tcp") {
+            const auto colon = v.rfind(':');
+            int port = -1;
+            if (colon == std::string::npos || colon == 0 || !ToInt(v.substr(colon + 1), port) ||
+                port < 0 || port > 65535) {
+                error = "--tcp takes HOST:PORT";
+                return false;
+            }
+            o.tcpHost = v.substr(0, colon);
+            o.tcpPort = port;
         } else {
             error = "unknown option " + a;
             return false;

@@ -15,6 +15,7 @@ struct Faults {
     bool doubled = false;     // the reply twice in one burst
     bool babble = false;
     bool sentinel = false;
+    bool ignoreWrites = false; // writes are echoed but not applied
 };
 
 struct SimOptions {
@@ -27,6 +28,8 @@ struct SimOptions {
     double ch1 = 25.0;
     double ch2 = 25.3;
     std::string control;
+    std::string tcpHost; // empty: no Modbus TCP
+    int tcpPort = 0;
     bool verbose = false;
     Faults faults;
 };

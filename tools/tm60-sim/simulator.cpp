@@ -1,10 +1,17 @@
 #include "simulator.h"
 
+#include "register_table.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -31,7 +38,13 @@ Simulator::~Simulator() {
         modbus_set_socket(ctx_, -1);
         modbus_free(ctx_);
     }
-    for (int fd : capture_)
+    if (tcpCtx_) {
+        modbus_set_socket(tcpCtx_, -1);
+        modbus_free(tcpCtx_);
+    }
+    for (int fd : clients_)
+        ::close(fd);
+    for (int fd : {capture_[0], capture_[1], listen_})
         if (fd >= 0)
             ::close(fd);
 }
@@ -63,12 +76,15 @@ void Simulator::RenewContext() {
 bool Simulator::Start(std::string& error) {
     if (!line_.Open(o_.link, module_.line().baud, error))
         return false;
-    if (::pipe(capture_) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
+    // A socket pair, so that libmodbus's TCP send works on it as its RTU write does.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, capture_) != 0) {
+        error = std::string("socketpair: ") + std::strerror(errno);
         return false;
     }
     ::fcntl(capture_[0], F_SETFL, ::fcntl(capture_[0], F_GETFL) | O_NONBLOCK);
     control_.Prime();
+    if (!o_.tcpHost.empty() && !ListenTcp(error))
+        return false;
     ctx_ = NewContext();
     if (!ctx_) {
         error = "cannot create the Modbus context";
@@ -81,42 +97,53 @@ bool Simulator::Start(std::string& error) {
     return true;
 }
 
-void Simulator::Serve(std::uint8_t* req, int length) {
-    Log("request", req, static_cast<std::size_t>(length));
+std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, int length) {
     const Faults& f = o_.faults;
-    if (!line_.LineMatches(module_.line())) {
-        if (o_.verbose)
-            std::fprintf(stderr, "tm60-sim: line setting differs, not answered\n");
-        return;
-    }
-    if (f.silent || f.babble)
-        return;
+    // req[h - 1] is the station address, req[h] the function code.
+    const int h = modbus_get_header_length(ctx);
+    std::uint8_t* pdu = req + h - 1;
+    const int pduLength = length - (h - 1);
     // The firmware serves address 0 like its own address; libmodbus would treat it as a
     // broadcast and stay silent.
-    if (req[0] == 0)
-        req[0] = static_cast<std::uint8_t>(module_.address());
+    if (pdu[0] == 0)
+        pdu[0] = static_cast<std::uint8_t>(module_.address());
     module_.BeforeRequest(f.sentinel);
 
-    const bool refused = module_.Refuses(req, length);
+    const bool refused = module_.Refuses(pdu, pduLength);
     if (refused)
         std::fprintf(stderr, "tm60-sim: station address %d refused: it takes 1 to 247\n",
-                     req[4] << 8 | req[5]);
+                     pdu[4] << 8 | pdu[5]);
 
-    modbus_set_socket(ctx_, capture_[1]);
+    // A write to ignore: the registers it covers are put back after the answer.
+    std::vector<std::uint16_t> kept;
+    std::uint16_t keptFrom = 0;
+    if (f.ignoreWrites && pduLength >= 6 &&
+        (pdu[1] == protocol::kFnWriteSingle || pdu[1] == protocol::kFnWriteMultiple)) {
+        keptFrom = static_cast<std::uint16_t>(pdu[2] << 8 | pdu[3]);
+        const int count = pdu[1] == protocol::kFnWriteSingle ? 1 : (pdu[4] << 8 | pdu[5]);
+        modbus_mapping_t* map = module_.mapping();
+        for (int i = 0; i < count && keptFrom + i < map->nb_registers; ++i)
+            kept.push_back(map->tab_registers[keptFrom + i]);
+    }
+
+    const int own = modbus_get_socket(ctx);
+    modbus_set_socket(ctx, capture_[1]);
     if (f.exception > 0)
-        modbus_reply_exception(ctx_, req, static_cast<unsigned>(f.exception));
+        modbus_reply_exception(ctx, req, static_cast<unsigned>(f.exception));
     else if (refused)
-        modbus_reply_exception(ctx_, req, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+        modbus_reply_exception(ctx, req, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
     else
-        modbus_reply(ctx_, req, length, module_.mapping());
-    modbus_set_socket(ctx_, line_.master());
+        modbus_reply(ctx, req, length, module_.mapping());
+    modbus_set_socket(ctx, own);
     std::vector<std::uint8_t> reply(512);
     const ssize_t n = ::read(capture_[0], reply.data(), reply.size());
     reply.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (f.exception == 0 && !refused)
-        module_.AfterRequest(req, length);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        module_.mapping()->tab_registers[keptFrom + i] = kept[i];
+    if (f.exception == 0 && !refused && kept.empty())
+        module_.AfterRequest(pdu, pduLength);
     if (reply.empty())
-        return;
+        return reply;
     if (f.badCrc)
         reply.back() ^= 0x5A;
 
@@ -129,8 +156,23 @@ void Simulator::Serve(std::uint8_t* req, int length) {
         reply.insert(reply.begin(), stray.begin(), stray.end());
     if (f.noiseAfter)
         reply.insert(reply.end(), stray.begin(), stray.end());
-
     Log("reply", reply.data(), reply.size());
+    return reply;
+}
+
+void Simulator::Serve(std::uint8_t* req, int length) {
+    Log("request", req, static_cast<std::size_t>(length));
+    const Faults& f = o_.faults;
+    if (!line_.LineMatches(module_.line())) {
+        if (o_.verbose)
+            std::fprintf(stderr, "tm60-sim: line setting differs, not answered\n");
+        return;
+    }
+    if (f.silent || f.babble)
+        return;
+    const std::vector<std::uint8_t> reply = Answer(ctx_, req, length);
+    if (reply.empty())
+        return;
     if (f.splitMs > 0 && reply.size() > 1) {
         const std::size_t half = reply.size() / 2;
         line_.WriteAll(reply.data(), half);
@@ -153,13 +195,81 @@ void Simulator::Serve(std::uint8_t* req, int length) {
     }
 }
 
+void Simulator::ServeTcp(int client) {
+    std::uint8_t req[MODBUS_TCP_MAX_ADU_LENGTH];
+    modbus_set_socket(tcpCtx_, client);
+    const int rc = modbus_receive(tcpCtx_, req);
+    if (rc <= 0) {
+        // The client went, or sent what is no Modbus TCP.
+        ::close(client);
+        clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+        return;
+    }
+    Log("tcp request", req, static_cast<std::size_t>(rc));
+    const Faults& f = o_.faults;
+    // A gateway passes the unit id on to the line, where only the module's own address
+    // and 0 are answered.
+    const int unit = req[modbus_get_header_length(tcpCtx_) - 1];
+    if (f.silent || f.babble || (unit != 0 && unit != module_.address()))
+        return;
+    const std::vector<std::uint8_t> reply = Answer(tcpCtx_, req, rc);
+    std::size_t done = 0;
+    while (done < reply.size()) {
+        const ssize_t w = ::send(client, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
+        if (w <= 0)
+            break;
+        done += static_cast<std::size_t>(w);
+    }
+}
+
+bool Simulator::ListenTcp(std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(o_.tcpPort);
+    if (::getaddrinfo(o_.tcpHost.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        error = "--tcp: cannot resolve " + o_.tcpHost;
+        return false;
+    }
+    listen_ = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    const int yes = 1;
+    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    const bool ok = listen_ >= 0 && ::bind(listen_, found->ai_addr, found->ai_addrlen) == 0 &&
+                    ::listen(listen_, 8) == 0;
+    ::freeaddrinfo(found);
+    if (!ok) {
+        error =
+            "--tcp: cannot listen on " + o_.tcpHost + ":" + service + ": " + std::strerror(errno);
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t size = sizeof bound;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&bound), &size);
+    const int port =
+        ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    tcpCtx_ = modbus_new_tcp_pi(o_.tcpHost.c_str(), service.c_str());
+    if (!tcpCtx_) {
+        error = "cannot create the Modbus TCP context";
+        return false;
+    }
+    std::fprintf(stderr, "tm60-sim: Modbus TCP on %s:%d\n", o_.tcpHost.c_str(), port);
+    return true;
+}
+
 int Simulator::Run(const volatile std::sig_atomic_t& stop, int wakeFd) {
     std::vector<std::uint8_t> req(MODBUS_RTU_MAX_ADU_LENGTH);
     while (!stop) {
         if (auto faults = control_.Poll(o_.verbose))
             o_.faults = *faults;
-        pollfd fds[2] = {{line_.master(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, 10);
+        std::vector<pollfd> fds{{line_.master(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (listen_ >= 0)
+            fds.push_back({listen_, POLLIN, 0});
+        for (int c : clients_)
+            fds.push_back({c, POLLIN, 0});
+        const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), 10);
         if (stop)
             break;
         const auto now = Clock::now();
@@ -175,7 +285,20 @@ int Simulator::Run(const volatile std::sig_atomic_t& stop, int wakeFd) {
             const std::uint8_t stray[] = {0xFF, static_cast<std::uint8_t>(rng_() & 0xFF), 0x00};
             line_.WriteAll(stray, sizeof stray);
         }
-        if (ready <= 0 || !(fds[0].revents & POLLIN))
+        if (ready <= 0)
+            continue;
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            if (fds[i].fd == listen_) {
+                const int c = ::accept(listen_, nullptr, nullptr);
+                if (c >= 0)
+                    clients_.push_back(c);
+            } else {
+                ServeTcp(fds[i].fd);
+            }
+        }
+        if (!(fds[0].revents & POLLIN))
             continue;
         const int rc = modbus_receive(ctx_, req.data());
         if (rc > 0) {

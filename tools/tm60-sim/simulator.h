@@ -13,6 +13,7 @@
 #include <modbus.h>
 #include <random>
 #include <string>
+#include <vector>
 
 class Simulator {
 public:
@@ -30,7 +31,12 @@ private:
 
     modbus_t* NewContext();
     void RenewContext();
+    // The answer libmodbus gives to a request, shaped by the faults; the module's side
+    // effects applied.
+    std::vector<std::uint8_t> Answer(modbus_t* ctx, std::uint8_t* req, int length);
     void Serve(std::uint8_t* req, int length);
+    bool ListenTcp(std::string& error);
+    void ServeTcp(int client);
     void Log(const char* what, const std::uint8_t* data, std::size_t n) const;
 
     SimOptions o_;
@@ -40,6 +46,10 @@ private:
     // libmodbus writes its answer here, so faults can reshape it before it goes out.
     int capture_[2] = {-1, -1};
     modbus_t* ctx_ = nullptr;
+    // Modbus TCP, with --tcp.
+    int listen_ = -1;
+    std::vector<int> clients_;
+    modbus_t* tcpCtx_ = nullptr;
     std::mt19937 rng_{std::random_device{}()};
     Clock::time_point noiseAt_ = Clock::time_point::max();
     Clock::time_point nextBabble_ = Clock::now();

@@ -1,0 +1,29 @@
+// The backup file: {"format": "tm60-backup/1", "model": ..., "id": ..., "settings":
+// {name: value}}, where the settings are the writable values.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+constexpr const char* kBackupFormat = "tm60-backup/1";
+
+struct Backup {
+    int modelIndex = -1; // none recorded
+    std::optional<long long> id;
+    // In file order: a value's name and its text as a write takes it.
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
+// Checks the shape, the format, the names and the types; every fault names its line.
+std::optional<Backup> ParseBackup(const std::string& text, std::string& error);
+
+// The model letter of a model index ("N" .. "K"), empty for none; and back (-1 for none,
+// -2 for an unknown letter).
+std::string ModelLetter(int modelIndex);
+int ModelIndexOf(const std::string& letter);
+
+} // namespace cli

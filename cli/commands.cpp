@@ -1,0 +1,468 @@
+#include "commands.h"
+
+#include "backup.h"
+#include "exit_status.h"
+#include "modbus_link.h"
+#include "values.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace cli {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using protocol::ValueInfo;
+
+// Registers read in one frame at most; the module's block reads are short.
+constexpr std::uint16_t kMaxRun = 16;
+
+void Error(const std::string& message) {
+    std::fprintf(stderr, "tm60ctl: %s\n", message.c_str());
+}
+
+std::string ModelName(int modelIndex) {
+    return modelIndex < 0
+               ? std::string("any model")
+               : std::string(protocol::ModelNames()[static_cast<std::size_t>(modelIndex)]);
+}
+
+// The values a command covers: those named (checked), or all the model offers.
+bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
+                  std::vector<const ValueInfo*>& out) {
+    if (names.empty()) {
+        for (const ValueInfo& v : protocol::Values())
+            if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable))
+                out.push_back(&v);
+        return true;
+    }
+    for (const std::string& name : names) {
+        const ValueInfo* v = protocol::ValueNamed(name);
+        if (!v) {
+            Error("unknown value \"" + name + "\"; tm60ctl names lists them");
+            return false;
+        }
+        if (o.modelIndex >= 0 && !protocol::OfferedBy(*v, o.modelIndex, o.fine)) {
+            Error(name + " does not exist on the " + ModelName(o.modelIndex) +
+                  (o.fine ? " (with --fine)" : ""));
+            return false;
+        }
+        if (std::find(out.begin(), out.end(), v) == out.end())
+            out.push_back(v);
+    }
+    // Output follows the catalogue's order.
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
+int StatusOf(const ExchangeResult& r) {
+    switch (r.status) {
+    case ExchangeResult::Ok:
+        return kDone;
+    case ExchangeResult::Exception:
+        return kException;
+    case ExchangeResult::NoAnswer:
+    case ExchangeResult::LineFailed:
+        break;
+    }
+    return kNoAnswer;
+}
+
+// Reads the registers of the values, neighbours in one frame. Fills words by register
+// address; returns the exit status.
+int ReadWords(ModbusLink& link, int station, const Options& o,
+              const std::vector<const ValueInfo*>& values,
+              std::map<std::uint16_t, std::uint16_t>& words) {
+    std::vector<std::uint16_t> regs;
+    for (const ValueInfo* v : values)
+        regs.push_back(protocol::RegisterOf(*v, o.modelIndex, o.fine).address);
+    std::sort(regs.begin(), regs.end());
+    regs.erase(std::unique(regs.begin(), regs.end()), regs.end());
+    for (std::size_t i = 0; i < regs.size();) {
+        std::size_t j = i + 1;
+        while (j < regs.size() && regs[j] == regs[j - 1] + 1 && j - i < kMaxRun)
+            ++j;
+        const auto count = static_cast<std::uint16_t>(j - i);
+        const ExchangeResult r =
+            link.Exchange(protocol::ReadCommand(ByteText(station), regs[i], count));
+        if (r.status != ExchangeResult::Ok) {
+            Error(r.message);
+            return StatusOf(r);
+        }
+        const ByteArray& b = r.block;
+        if (b.size() < 5 || b[1] != protocol::kFnReadHolding || b[2] != 2 * count ||
+            b.size() != 5u + 2 * count) {
+            Error("address " + std::to_string(station) + " on " + link.where() +
+                  " gave an answer that is not the read asked for");
+            return kNoAnswer;
+        }
+        for (std::uint16_t k = 0; k < count; ++k)
+            words[static_cast<std::uint16_t>(regs[i] + k)] =
+                static_cast<std::uint16_t>(b[3 + 2 * k] << 8 | b[4 + 2 * k]);
+        i = j;
+    }
+    return kDone;
+}
+
+json JsonOf(const protocol::Reading& r) {
+    switch (r.kind) {
+    case protocol::Reading::Number:
+        return r.number;
+    case protocol::Reading::Integer:
+        return r.integer;
+    case protocol::Reading::Text:
+        return r.text;
+    case protocol::Reading::SensorError:
+    case protocol::Reading::Undecoded:
+        break;
+    }
+    return nullptr;
+}
+
+void Print(const Options& o,
+           const std::vector<std::pair<const ValueInfo*, protocol::Reading>>& rows) {
+    if (o.json) {
+        json out = json::object();
+        for (const auto& [v, r] : rows)
+            out[v->name] = JsonOf(r);
+        std::cout << out.dump() << "\n";
+        return;
+    }
+    std::size_t nameWidth = 0, valueWidth = 0;
+    for (const auto& [v, r] : rows) {
+        nameWidth = std::max(nameWidth, std::string(v->name).size());
+        valueWidth = std::max(valueWidth, r.text.size());
+    }
+    for (const auto& [v, r] : rows) {
+        std::string line = v->name;
+        line.resize(nameWidth + 2, ' ');
+        std::string value = r.text;
+        const bool unit = *v->unit && r.kind != protocol::Reading::SensorError;
+        if (unit)
+            value.resize(valueWidth, ' ');
+        std::cout << line << value << (unit ? std::string(" ") + v->unit : "") << "\n";
+    }
+}
+
+int ReadValues(ModbusLink& link, int station, const Options& o,
+               const std::vector<const ValueInfo*>& values,
+               std::vector<std::pair<const ValueInfo*, protocol::Reading>>& rows) {
+    std::map<std::uint16_t, std::uint16_t> words;
+    if (const int status = ReadWords(link, station, o, values, words))
+        return status;
+    for (const ValueInfo* v : values) {
+        const std::uint16_t raw = words[protocol::RegisterOf(*v, o.modelIndex, o.fine).address];
+        rows.emplace_back(v, protocol::DecodeWord(*v, raw, o.modelIndex, o.fine));
+    }
+    return kDone;
+}
+
+int Read(const Options& o) {
+    std::vector<const ValueInfo*> values;
+    if (!SelectValues(o, o.args, false, values))
+        return kUsage;
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link) {
+        Error(error);
+        return kNoAnswer;
+    }
+    std::vector<std::pair<const ValueInfo*, protocol::Reading>> rows;
+    if (const int status = ReadValues(*link, o.address, o, values, rows))
+        return status;
+    Print(o, rows);
+    return kDone;
+}
+
+struct PlannedWrite {
+    const ValueInfo* value;
+    protocol::EncodedWrite write;
+};
+
+// Writes the values, then reads each back; the station address is written last and read
+// back at the new address, the line settings only at the next restart.
+int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
+    std::stable_partition(writes.begin(), writes.end(), [](const PlannedWrite& w) {
+        return w.value->value != protocol::Value::StationAddress;
+    });
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link) {
+        Error(error);
+        return kNoAnswer;
+    }
+    int station = o.address;
+    std::vector<std::pair<const ValueInfo*, protocol::Reading>> rows;
+    bool atRestart = false;
+    for (const PlannedWrite& w : writes) {
+        const ExchangeResult r = link->Exchange(w.write.commandText);
+        if (r.status != ExchangeResult::Ok) {
+            Error(std::string(w.value->name) + ": " + r.message);
+            return StatusOf(r);
+        }
+        if (w.value->value == protocol::Value::StationAddress)
+            station = w.write.word;
+        const bool line = w.value->lineSetting && w.value->value != protocol::Value::StationAddress;
+        if (line) {
+            atRestart = true;
+            continue;
+        }
+        std::map<std::uint16_t, std::uint16_t> words;
+        if (const int status = ReadWords(*link, station, o, {w.value}, words))
+            return status;
+        const std::uint16_t back = words[w.write.address];
+        rows.emplace_back(w.value, protocol::DecodeWord(*w.value, back, o.modelIndex, o.fine));
+        if (back != w.write.word) {
+            Print(o, rows);
+            Error(std::string(w.value->name) + " reads back as " + rows.back().second.text +
+                  " after the write: the module did not take it");
+            return kMismatch;
+        }
+    }
+    Print(o, rows);
+    if (atRestart)
+        std::fprintf(stderr, "tm60ctl: the baud rate, parity and stop bits take effect at the "
+                             "module's next restart (tm60ctl restart)\n");
+    return kDone;
+}
+
+int Write(const Options& o) {
+    std::vector<PlannedWrite> writes;
+    bool refused = false;
+    for (const std::string& a : o.args) {
+        const auto eq = a.find('=');
+        if (eq == std::string::npos) {
+            Error("\"" + a + "\" is not NAME=VALUE");
+            refused = true;
+            continue;
+        }
+        const std::string name = a.substr(0, eq);
+        const ValueInfo* v = protocol::ValueNamed(name);
+        if (!v) {
+            Error("unknown value \"" + name + "\"; tm60ctl names lists them");
+            refused = true;
+            continue;
+        }
+        std::string error;
+        const auto w = protocol::EncodeValue(*v, a.substr(eq + 1), o.address, o.modelIndex, error);
+        if (!w) {
+            Error(error);
+            refused = true;
+            continue;
+        }
+        writes.push_back({v, *w});
+    }
+    if (refused) {
+        Error("nothing was written");
+        return kUsage;
+    }
+    return WriteAndVerify(o, std::move(writes));
+}
+
+int Command(const Options& o, protocol::WriteOp op, const char* what) {
+    protocol::WriteInput in;
+    in.slaveAddr = std::to_string(o.address);
+    const protocol::WritePlan plan = protocol::PlanWrite(op, in);
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link) {
+        Error(error);
+        return kNoAnswer;
+    }
+    const ExchangeResult r = link->Exchange(plan.commandText);
+    if (r.status != ExchangeResult::Ok) {
+        Error(std::string(what) + ": " + r.message +
+              (op == protocol::WriteOp::CommReset
+                   ? " (the reset works only within 2 s of the module's power-up)"
+                   : ""));
+        return StatusOf(r);
+    }
+    if (op == protocol::WriteOp::CommReset && !protocol::CommResetEchoMatches(r.block)) {
+        Error("the communication reset was not echoed as sent");
+        return kMismatch;
+    }
+    std::printf("%s\n", op == protocol::WriteOp::CommReset
+                            ? "reset: the module is at 9600 8N1, address 1"
+                            : "restarted");
+    return kDone;
+}
+
+std::string ReadText(const std::string& file, std::string& error) {
+    if (file == "-") {
+        std::ostringstream s;
+        s << std::cin.rdbuf();
+        return s.str();
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file;
+        return {};
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int BackupCommand(const Options& o) {
+    std::vector<const ValueInfo*> values;
+    SelectValues(o, {}, true, values);
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link) {
+        Error(error);
+        return kNoAnswer;
+    }
+    const ValueInfo* id = protocol::ValueNamed("id");
+    std::vector<std::pair<const ValueInfo*, protocol::Reading>> rows;
+    std::vector<const ValueInfo*> all = values;
+    all.push_back(id);
+    if (const int status = ReadValues(*link, o.address, o, all, rows))
+        return status;
+    json doc;
+    doc["format"] = kBackupFormat;
+    doc["model"] = o.modelIndex >= 0 ? json(ModelLetter(o.modelIndex)) : json(nullptr);
+    json settings = json::object();
+    for (const auto& [v, r] : rows) {
+        if (v == id)
+            doc["id"] = JsonOf(r);
+        else
+            settings[v->name] = JsonOf(r);
+    }
+    doc["settings"] = settings;
+    const std::string text = doc.dump(2) + "\n";
+    const std::string& file = o.args.front();
+    if (file == "-") {
+        std::cout << text;
+        return kDone;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!(out << text)) {
+        Error("cannot write " + file);
+        return kUsage;
+    }
+    std::fprintf(stderr, "tm60ctl: %zu settings saved to %s\n", settings.size(), file.c_str());
+    return kDone;
+}
+
+int Restore(const Options& given) {
+    Options o = given;
+    const std::string& file = o.args.front();
+    std::string error;
+    const std::string text = ReadText(file, error);
+    if (!error.empty()) {
+        Error(error);
+        return kUsage;
+    }
+    const auto backup = ParseBackup(text, error);
+    if (!backup) {
+        Error(file + ": " + error + "; nothing was written");
+        return kUsage;
+    }
+    if (o.modelIndex >= 0 && backup->modelIndex >= 0 && o.modelIndex != backup->modelIndex) {
+        Error(file + ": the backup is of a " + ModelName(backup->modelIndex) + ", not a " +
+              ModelName(o.modelIndex) + "; nothing was written");
+        return kUsage;
+    }
+    if (o.modelIndex < 0)
+        o.modelIndex = backup->modelIndex;
+    std::vector<PlannedWrite> writes;
+    for (const auto& [name, value] : backup->settings) {
+        const ValueInfo* v = protocol::ValueNamed(name);
+        if (v->lineSetting && !o.lineSettings)
+            continue;
+        if (o.modelIndex >= 0 && !protocol::OfferedBy(*v, o.modelIndex, false)) {
+            Error(file + ": " + name + " does not exist on the " + ModelName(o.modelIndex) +
+                  "; nothing was written");
+            return kUsage;
+        }
+        const auto w = protocol::EncodeValue(*v, value, o.address, o.modelIndex, error);
+        if (!w) {
+            Error(file + ": " + error + "; nothing was written");
+            return kUsage;
+        }
+        writes.push_back({v, *w});
+    }
+    return WriteAndVerify(o, std::move(writes));
+}
+
+std::string Hex4(std::uint16_t a) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%04X", a);
+    return buf;
+}
+
+int Names(const Options& o) {
+    json out = json::array();
+    std::vector<std::vector<std::string>> table{
+        {"name", "register", "unit", "range", "models", "access"}};
+    for (const ValueInfo& v : protocol::Values()) {
+        std::string models;
+        for (int m = 0; m < protocol::kModelCount; ++m)
+            if (protocol::OfferedBy(v, m, false) || protocol::OfferedBy(v, m, true))
+                models += ModelLetter(m);
+        const auto& plain = protocol::RegisterOf(v, protocol::kModelN, false);
+        std::string reg = Hex4(plain.address);
+        const auto& fine = protocol::RegisterOf(v, protocol::kModelN, true);
+        const auto& coarse = protocol::RegisterOf(v, protocol::kModelP, false);
+        if (fine.address != plain.address)
+            reg += ", " + Hex4(fine.address) + " --fine";
+        if (coarse.address != plain.address)
+            reg += ", " + Hex4(coarse.address) + " P K";
+        const std::string access = v.writable ? "read/write" : "read";
+        table.push_back({v.name, reg, v.unit, v.range, models, access});
+        out.push_back({{"name", v.name},
+                       {"register", reg},
+                       {"unit", v.unit},
+                       {"range", v.range},
+                       {"models", models},
+                       {"writable", v.writable}});
+    }
+    if (o.json) {
+        std::cout << out.dump() << "\n";
+        return kDone;
+    }
+    std::vector<std::size_t> widths(table.front().size(), 0);
+    for (const auto& row : table)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    for (const auto& row : table) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            std::string cell = row[c];
+            if (c + 1 < row.size())
+                cell.resize(widths[c] + 2, ' ');
+            line += cell;
+        }
+        std::cout << line << "\n";
+    }
+    return kDone;
+}
+
+} // namespace
+
+int RunCommand(const Options& o) {
+    if (o.command == "read")
+        return Read(o);
+    if (o.command == "write")
+        return Write(o);
+    if (o.command == "restart")
+        return Command(o, protocol::WriteOp::Restart, "restart");
+    if (o.command == "reset-comm")
+        return Command(o, protocol::WriteOp::CommReset, "communication reset");
+    if (o.command == "backup")
+        return BackupCommand(o);
+    if (o.command == "restore")
+        return Restore(o);
+    if (o.command == "names")
+        return Names(o);
+    Error("unknown command " + o.command);
+    return kUsage;
+}
+
+} // namespace cli

@@ -1,0 +1,102 @@
+#include "options.h"
+
+#include "exit_status.h"
+#include "register_table.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kDescription =
+    "tm60ctl: read, write, back up and restore TM60 temperature-transmitter modules over "
+    "Modbus RTU (a serial port) or Modbus TCP (a gateway).";
+
+constexpr const char* kFooter =
+    R"(Exit status: 0 done; 1 no answer or the line failed; 2 bad usage or a
+value out of range (nothing was sent); 3 the module answered with an exception; 4 a
+read-back after a write differs.
+
+Examples:
+  tm60ctl -p /dev/ttyUSB0 read
+  tm60ctl -p COM1 -m N read ch1 ch2 --json
+  tm60ctl -p tcp://192.168.1.50 write offset1=0.5 b1=3950
+  tm60ctl -p /dev/ttyUSB0 backup module.json)";
+
+} // namespace
+
+int ParseOptions(int argc, char** argv, Options& o) {
+    CLI::App app{kDescription, "tm60ctl"};
+    app.footer(kFooter);
+    app.require_subcommand(1);
+    app.option_defaults()->always_capture_default();
+
+    app.add_option("-p,--port", o.port,
+                   "a device path (/dev/ttyUSB0, /dev/serial/by-id/...), COMn (the window's "
+                   "numbering, TM60_PORTS included), or tcp://HOST[:PORT] (502 by default)");
+    app.add_option("-b,--baud", o.baud, "baud rate")->check(CLI::PositiveNumber);
+    app.add_option("--parity", o.parity, "none, odd or even")
+        ->check(CLI::IsMember({"none", "odd", "even"}));
+    app.add_option("--stop", o.stopBits, "stop bits, 1 or 2")->check(CLI::IsMember({1, 2}));
+    app.add_option("-a,--address", o.address,
+                   "station address 0-247; 0 reaches the single module on a line")
+        ->check(CLI::Range(0, protocol::kLastStation));
+    app.add_option("-m,--model", o.model,
+                   "N, D, H, P or K: decides the offset registers, the sensor list and which "
+                   "values exist")
+        ->check(CLI::IsMember({"N", "D", "H", "P", "K"}));
+    app.add_flag("--fine", o.fine, "channel temperatures from the 0.01 degree registers");
+    app.add_option("--timeout", o.timeoutMs, "answer time-out in ms")->check(CLI::Range(1, 60000));
+    app.add_option("--retries", o.retries, "tries after the first")->check(CLI::Range(0, 100));
+    app.add_flag("--rs485", o.rs485, "the serial driver's RS-485 mode");
+    app.add_option("--rts", o.rts, "RTS up or down while a frame is sent")
+        ->check(CLI::IsMember({"up", "down"}));
+    app.add_flag("--json", o.json, "machine-readable output on stdout");
+    app.add_flag("-v,--verbose", o.verbose, "every frame in hex on stderr");
+
+    auto* read =
+        app.add_subcommand("read", "print values; without names, every value the model offers");
+    read->add_option("names", o.args, "value names (see tm60ctl names)");
+    auto* write =
+        app.add_subcommand("write", "check every value first, then write, then read each one back");
+    write->add_option("assignments", o.args, "NAME=VALUE ...")->required();
+    app.add_subcommand("restart", "restart the module");
+    app.add_subcommand("reset-comm",
+                       "communication reset: 9600 8N1, address 1 (within 2 s of power-up)");
+    auto* backup = app.add_subcommand("backup", "the module's settings to a JSON file");
+    backup->add_option("file", o.args, "the file, - for stdout")->required()->expected(1);
+    auto* restore = app.add_subcommand("restore", "write a backup's settings, then verify them");
+    restore->add_option("file", o.args, "the backup file, - for stdin")->required()->expected(1);
+    restore->add_flag("--line-settings", o.lineSettings,
+                      "also the address, baud rate, parity and stop bits");
+    app.add_subcommand("names", "every value: name, register, unit, range, models, read/write");
+    for (CLI::App* sub : app.get_subcommands({}))
+        sub->fallthrough();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "tm60ctl: %s\nRun tm60ctl --help for the options.\n", e.what());
+        return kUsage;
+    }
+    o.command = app.get_subcommands().front()->get_name();
+    static const char kModels[] = "NDHPK";
+    o.modelIndex = -1;
+    for (int i = 0; i < protocol::kModelCount; ++i)
+        if (o.model.size() == 1 && o.model[0] == kModels[i])
+            o.modelIndex = i;
+    if (o.port.empty() && o.command != "names") {
+        std::fprintf(stderr, "tm60ctl: %s needs --port (a device path, COMn or tcp://HOST)\n",
+                     o.command.c_str());
+        return kUsage;
+    }
+    return -1;
+}
+
+} // namespace cli

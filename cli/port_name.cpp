@@ -1,0 +1,70 @@
+#include "port_name.h"
+
+#include "qt_serial_library.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace cli {
+
+namespace {
+
+// COMn, case-insensitive, n from 1.
+int ComNumber(const std::string& s) {
+    if (s.size() < 4 || std::toupper(static_cast<unsigned char>(s[0])) != 'C' ||
+        std::toupper(static_cast<unsigned char>(s[1])) != 'O' ||
+        std::toupper(static_cast<unsigned char>(s[2])) != 'M')
+        return 0;
+    for (std::size_t i = 3; i < s.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i])))
+            return 0;
+    return std::atoi(s.c_str() + 3);
+}
+
+} // namespace
+
+std::optional<PortName> ResolvePort(const std::string& text, std::string& error) {
+    PortName p;
+    p.shown = text;
+    const std::string tcp = "tcp://";
+    if (text.compare(0, tcp.size(), tcp) == 0) {
+        std::string rest = text.substr(tcp.size());
+        const auto colon = rest.rfind(':');
+        if (colon != std::string::npos && rest.find(']') == std::string::npos) {
+            const std::string port = rest.substr(colon + 1);
+            char* end = nullptr;
+            const long n = std::strtol(port.c_str(), &end, 10);
+            if (port.empty() || *end != '\0' || n < 1 || n > 65535) {
+                error = "bad gateway port in " + text + " (tcp://HOST[:PORT])";
+                return std::nullopt;
+            }
+            p.tcpPort = static_cast<int>(n);
+            rest.resize(colon);
+        }
+        if (rest.empty()) {
+            error = "no gateway host in " + text + " (tcp://HOST[:PORT])";
+            return std::nullopt;
+        }
+        p.tcp = true;
+        p.host = rest;
+        return p;
+    }
+    if (const int n = ComNumber(text)) {
+        // The window's numbering, through the same code.
+        const QString path = QtSerialLibrary().DevicePath(n);
+        if (path.isEmpty()) {
+            error = text +
+                    " has no device: the port table (TM60_PORTS, or the system's serial "
+                    "devices in name order) has no entry " +
+                    std::to_string(n);
+            return std::nullopt;
+        }
+        p.device = path.toStdString();
+        p.shown = text + " (" + p.device + ")";
+        return p;
+    }
+    p.device = text;
+    return p;
+}
+
+} // namespace cli

@@ -1,0 +1,21 @@
+// What --port names: a serial device or a Modbus TCP gateway.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace cli {
+
+struct PortName {
+    bool tcp = false;
+    std::string device; // serial: the device path
+    std::string host;   // tcp
+    int tcpPort = 502;
+    std::string shown; // as messages name it
+};
+
+// "COMn" is entry n of the window's port table. None, with `error`, for a COMn without
+// a device or a malformed tcp:// address.
+std::optional<PortName> ResolvePort(const std::string& text, std::string& error);
+
+} // namespace cli
