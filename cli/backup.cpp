@@ -10,8 +10,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The 1-based line of the first occurrence of `"key"` in text; 1 when not found.
-int LineOf(const std::string& text, const std::string& key) {
+} // namespace
+
+int LineOfKey(const std::string& text, const std::string& key) {
     const auto at = text.find("\"" + key + "\"");
     if (at == std::string::npos)
         return 1;
@@ -20,6 +21,8 @@ int LineOf(const std::string& text, const std::string& key) {
         line += text[i] == '\n';
     return line;
 }
+
+namespace {
 
 int LineAtByte(const std::string& text, std::size_t byte) {
     int line = 1;
@@ -55,7 +58,7 @@ std::optional<Backup> ParseBackup(const std::string& text, std::string& error) {
         return std::nullopt;
     }
     const auto fault = [&](const std::string& key, const std::string& what) {
-        error = "line " + std::to_string(LineOf(text, key)) + ": " + what;
+        error = "line " + std::to_string(LineOfKey(text, key)) + ": " + what;
         return std::nullopt;
     };
     if (!doc.is_object())

@@ -125,8 +125,10 @@ json JsonOf(const protocol::Reading& r) {
     return nullptr;
 }
 
-void Print(const Options& o,
-           const std::vector<std::pair<const ValueInfo*, protocol::Reading>>& rows) {
+void Print(const Options& o, std::vector<std::pair<const ValueInfo*, protocol::Reading>> rows) {
+    // The catalogue's order.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     if (o.json) {
         json out = json::object();
         for (const auto& [v, r] : rows)
@@ -376,14 +378,15 @@ int Restore(const Options& given) {
         const ValueInfo* v = protocol::ValueNamed(name);
         if (v->lineSetting && !o.lineSettings)
             continue;
+        const std::string line = "line " + std::to_string(LineOfKey(text, name)) + ": ";
         if (o.modelIndex >= 0 && !protocol::OfferedBy(*v, o.modelIndex, false)) {
-            Error(file + ": " + name + " does not exist on the " + ModelName(o.modelIndex) +
+            Error(file + ": " + line + name + " does not exist on the " + ModelName(o.modelIndex) +
                   "; nothing was written");
             return kUsage;
         }
         const auto w = protocol::EncodeValue(*v, value, o.address, o.modelIndex, error);
         if (!w) {
-            Error(file + ": " + error + "; nothing was written");
+            Error(file + ": " + line + error + "; nothing was written");
             return kUsage;
         }
         writes.push_back({v, *w});

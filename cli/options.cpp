@@ -31,6 +31,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     CLI::App app{kDescription, "tm60ctl"};
     app.footer(kFooter);
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("tm60ctl ") + TM60_VERSION);
     app.option_defaults()->always_capture_default();
 
     app.add_option("-p,--port", o.port,
@@ -80,6 +81,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "tm60ctl: %s\nRun tm60ctl --help for the options.\n", e.what());

@@ -1,7 +1,5 @@
 #include "port_name.h"
 
-#include "qt_serial_library.h"
-
 #include <cctype>
 #include <cstdlib>
 
@@ -51,15 +49,15 @@ std::optional<PortName> ResolvePort(const std::string& text, std::string& error)
     }
     if (const int n = ComNumber(text)) {
         // The window's numbering, through the same code.
-        const QString path = QtSerialLibrary().DevicePath(n);
-        if (path.isEmpty()) {
+        const std::string path = PortTableEntry(n);
+        if (path.empty()) {
             error = text +
                     " has no device: the port table (TM60_PORTS, or the system's serial "
                     "devices in name order) has no entry " +
                     std::to_string(n);
             return std::nullopt;
         }
-        p.device = path.toStdString();
+        p.device = path;
         p.shown = text + " (" + p.device + ")";
         return p;
     }

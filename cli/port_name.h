@@ -14,6 +14,10 @@ struct PortName {
     std::string shown; // as messages name it
 };
 
+// The device path of entry n of the window's port table, empty when it has none.
+// Supplied by the program: on Linux the window's own port table code.
+std::string PortTableEntry(int n);
+
 // "COMn" is entry n of the window's port table. None, with `error`, for a COMn without
 // a device or a malformed tcp:// address.
 std::optional<PortName> ResolvePort(const std::string& text, std::string& error);

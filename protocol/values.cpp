@@ -4,6 +4,7 @@
 #include "models.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 
 namespace protocol {
@@ -27,8 +28,8 @@ const std::vector<ValueInfo> kValues{
     {"update-speed", Value::UpdateSpeed,       ReadOp::UpdateSpeed, true,  WriteOp::UpdateSpeed, "",       "0..65535"},
     {"offset1",      Value::OffsetCh1,         ReadOp::OffsetCh1,   true,  WriteOp::OffsetCh1,   kDegrees, "-327.68..327.67; P, K: -3276.8..3276.7"},
     {"offset2",      Value::OffsetCh2,         ReadOp::OffsetCh2,   true,  WriteOp::OffsetCh2,   kDegrees, "-327.68..327.67; P, K: -3276.8..3276.7"},
-    {"b1",           Value::BValueCh1,         ReadOp::BValueCh1,   true,  WriteOp::BValueCh1,   "",       "-32768..32767"},
-    {"b2",           Value::BValueCh2,         ReadOp::BValueCh2,   true,  WriteOp::BValueCh2,   "",       "-32768..32767"},
+    {"b1",           Value::BValueCh1,         ReadOp::BValueCh1,   true,  WriteOp::BValueCh1,   "",       "-32768..65535"},
+    {"b2",           Value::BValueCh2,         ReadOp::BValueCh2,   true,  WriteOp::BValueCh2,   "",       "-32768..65535"},
     {"ntc1",         Value::NtcResistanceCh1,  ReadOp::NtcCh1,      false, WriteOp::Restart,     kOhms,    "0..65535"},
     {"ntc2",         Value::NtcResistanceCh2,  ReadOp::NtcCh2,      false, WriteOp::Restart,     kOhms,    "0..65535"},
 };
@@ -225,6 +226,13 @@ std::optional<EncodedWrite> EncodeValue(const ValueInfo& v, std::string_view tex
         const int hi = v.value == Value::StationAddress ? kLastStation : 0xFFFF;
         if (!n || *n < lo || *n > hi)
             return refuse();
+    }
+    if (v.value == Value::BValueCh1 || v.value == Value::BValueCh2) {
+        // A B value reads back unsigned; 32768 and up are the words the encoder writes
+        // for their 16-bit two's complement, so a read value can always be written back.
+        const auto n = FieldInt32(text);
+        if (n && *n > INT16_MAX && *n <= UINT16_MAX)
+            in.field1 = std::to_string(*n - 0x10000);
     }
     const WritePlan plan = PlanWrite(v.write, in);
     if (plan.error != WriteError::None)

@@ -1,0 +1,350 @@
+// tm60ctl as a user types it, against tm60-sim over a pseudo-terminal and over Modbus
+// TCP: every command, every value under each model, the sentinel, each exit status with
+// the simulator's faults, refused writes and restores that send nothing.
+#include "sim_process.h"
+#include "values.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+using json = nlohmann::json;
+
+struct CtlRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CtlRun RunCtl(const std::vector<std::string>& args, const std::string& input = "") {
+    char errTemplate[] = "/tmp/tm60ctl-err-XXXXXX";
+    const int fd = ::mkstemp(errTemplate);
+    ::close(fd);
+    std::string command = Quote(TM60CTL_PATH);
+    for (const std::string& a : args)
+        command += " " + Quote(a);
+    command += " 2>" + Quote(errTemplate);
+    if (!input.empty())
+        command = "printf %s " + Quote(input) + " | " + command;
+    CtlRun r;
+    FILE* p = ::popen(command.c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errTemplate);
+    std::ostringstream s;
+    s << in.rdbuf();
+    r.err = s.str();
+    ::unlink(errTemplate);
+    return r;
+}
+
+// How many requests the simulator has seen.
+int Requests(const SimProcess& sim) {
+    const std::string log = sim.Log();
+    int n = 0;
+    for (std::size_t at = 0; (at = log.find("request", at)) != std::string::npos; ++at)
+        ++n;
+    return n;
+}
+
+// The simulator over a pty, and over Modbus TCP on a free port.
+class Ctl : public testing::TestWithParam<bool> {
+protected:
+    void Start(std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--tcp", "127.0.0.1:0"});
+        sim.reset();
+        tcpPort.clear();
+        sim = std::make_unique<SimProcess>(args, 0);
+        ASSERT_TRUE(sim->running());
+        for (int i = 0; i < 200 && tcpPort.empty(); ++i) {
+            const std::string log = sim->Log();
+            const auto at = log.find("Modbus TCP on 127.0.0.1:");
+            if (at != std::string::npos)
+                tcpPort = log.substr(at + 24, log.find('\n', at) - at - 24);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(tcpPort.empty()) << sim->Log();
+    }
+    // Switches the simulator's faults and waits until it has taken them.
+    void Faults(const std::string& flags) {
+        const std::string taken = "faults now \"" + flags + "\n";
+        auto count = [&] {
+            const std::string log = sim->Log();
+            int n = 0;
+            for (std::size_t at = 0; (at = log.find(taken, at)) != std::string::npos; ++at)
+                ++n;
+            return n;
+        };
+        const int before = count();
+        sim->SetFaults(flags);
+        for (int i = 0; i < 500 && count() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(count(), before) << sim->Log();
+    }
+    std::string Port() const { return GetParam() ? "tcp://127.0.0.1:" + tcpPort : sim->link(); }
+    CtlRun On(std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), {"-p", Port(), "--timeout", "300"});
+        return RunCtl(args, input);
+    }
+
+    std::unique_ptr<SimProcess> sim;
+    std::string tcpPort;
+};
+
+std::string TransportName(const testing::TestParamInfo<bool>& info) {
+    return info.param ? "Tcp" : "Pty";
+}
+
+// Every value a model offers, each with the simulator's own value.
+TEST_P(Ctl, ReadsEveryValueOfEachModel) {
+    struct Expect {
+        const char* model;
+        json values;
+    };
+    const Expect rows[] = {
+        {"N",
+         {{"ch1", 25.0},
+          {"ch2", 25.3},
+          {"module-temp", 26.8},
+          {"address", 1},
+          {"baud", 9600},
+          {"stop-bits", "1"},
+          {"parity", "none"},
+          {"offset1", 0.0},
+          {"offset2", -0.2},
+          {"b1", 3950},
+          {"b2", 3950},
+          {"ntc1", 10000},
+          {"ntc2", 10050}}},
+        {"D", {{"sensor", "SHT3x"}, {"update-speed", 1}, {"offset2", -0.2}}},
+        {"H", {{"sensor", "SHT4x"}, {"update-speed", 1}}},
+        {"P", {{"sensor", "PT100"}, {"offset2", -0.2}}},
+        {"K", {{"sensor", "K"}, {"module-temp", 26.8}, {"offset2", -0.2}}},
+    };
+    for (const Expect& row : rows) {
+        SCOPED_TRACE(row.model);
+        Start({"--model", row.model});
+        const CtlRun r = On({"-m", row.model, "read", "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json got = json::parse(r.out);
+        const int model = std::string("NDHPK").find(row.model[0]);
+        std::vector<std::string> keys, offered;
+        for (auto it = got.begin(); it != got.end(); ++it)
+            keys.push_back(it.key());
+        for (const protocol::ValueInfo& v : protocol::Values())
+            if (protocol::OfferedBy(v, model, false))
+                offered.push_back(v.name);
+        std::sort(keys.begin(), keys.end());
+        std::sort(offered.begin(), offered.end());
+        EXPECT_EQ(keys, offered);
+        for (auto it = row.values.begin(); it != row.values.end(); ++it)
+            EXPECT_EQ(got.at(it.key()), it.value()) << it.key();
+        EXPECT_TRUE(got.at("id").is_number_integer());
+    }
+}
+
+TEST_P(Ctl, PlainOutputAndTheValuesEveryModelHas) {
+    Start();
+    const CtlRun r = On({"read", "ch1", "parity", "ch2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ch1     25   °C\nch2     25.3 °C\nparity  none\n");
+    const CtlRun all = On({"read", "--json"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const json got = json::parse(all.out);
+    EXPECT_FALSE(got.contains("b1")) << "only TM60N has B values";
+    EXPECT_TRUE(got.contains("offset1"));
+}
+
+TEST_P(Ctl, SentinelIsErrorOrNull) {
+    Start({"--sentinel"});
+    const CtlRun plain = On({"read", "ch1", "module-temp"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "ch1          error\nmodule-temp  error\n");
+    const CtlRun j = On({"--fine", "-m", "N", "read", "ch1", "ch2", "--json"});
+    EXPECT_EQ(j.out, "{\"ch1\":null,\"ch2\":null}\n");
+}
+
+TEST_P(Ctl, FineTemperatures) {
+    Start();
+    const CtlRun r = On({"-m", "N", "--fine", "read", "ch1", "ch2", "--json"});
+    EXPECT_EQ(r.out, "{\"ch1\":25.0,\"ch2\":25.3}\n") << r.err;
+    const CtlRun p = On({"-m", "P", "--fine", "read", "ch1"});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(p.err.find("ch1 does not exist on the TM60P (with --fine)"), std::string::npos);
+}
+
+struct Fault {
+    const char* flags;
+    int status;
+    const char* message;
+};
+
+TEST_P(Ctl, ExitStatusOfEachFault) {
+    const Fault faults[] = {
+        {"--silent", 1, "no answer from address 1 on "},
+        {"--bad-crc", 1, "only answers with a bad CRC"},
+        {"--exception 2", 3, "answered with an exception: illegal data address"},
+    };
+    Start();
+    for (const Fault& f : faults) {
+        if (GetParam() && std::string(f.flags) == "--bad-crc")
+            continue; // Modbus TCP has no CRC
+        SCOPED_TRACE(f.flags);
+        Faults(f.flags);
+        const CtlRun r = On({"--retries", "1", "read", "ch1"});
+        EXPECT_EQ(r.status, f.status) << r.err;
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    Faults("");
+    const CtlRun ok = On({"read", "ch1"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+TEST_P(Ctl, WriteReadsBackAndABadValueSendsNothing) {
+    Start();
+    const CtlRun w = On({"-m", "N", "write", "offset1=0.5", "b1=40000", "offset2=-1.25"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.out, "offset1  0.5   °C\noffset2  -1.25 °C\nb1       40000\n");
+    EXPECT_EQ(On({"-m", "N", "read", "offset1", "b1", "--json"}).out,
+              "{\"offset1\":0.5,\"b1\":40000}\n");
+
+    const int before = Requests(*sim);
+    for (const char* bad : {"offset1=abc", "offset1=400", "baud=43000", "address=0", "address=248",
+                            "parity=mark", "nosuch=1", "offset1"}) {
+        SCOPED_TRACE(bad);
+        const CtlRun r = On({"-m", "N", "write", "b1=3950", bad});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Requests(*sim), before) << "no frame reached the simulator";
+    EXPECT_EQ(On({"-m", "N", "read", "b1"}).out, "b1  40000\n");
+}
+
+TEST_P(Ctl, ANewAddressIsReadBackThere) {
+    Start();
+    const CtlRun w = On({"write", "address=7", "offset1=1"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.out, "address  7\noffset1  1 °C\n");
+    EXPECT_EQ(On({"-a", "7", "read", "address"}).out, "address  7\n");
+    EXPECT_EQ(On({"-a", "1", "--retries", "0", "read", "address"}).status, 1);
+    EXPECT_EQ(On({"-a", "0", "read", "address"}).out, "address  7\n") << "0 reaches the module";
+}
+
+TEST_P(Ctl, LineSettingsWaitForTheRestart) {
+    Start();
+    const CtlRun w = On({"write", "baud=19200", "parity=even"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.err.find("take effect at the module's next restart"), std::string::npos);
+    EXPECT_EQ(On({"read", "baud", "parity"}).out, "baud    19200 baud\nparity  even\n");
+    const CtlRun r = On({"restart"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "restarted\n");
+}
+
+TEST_P(Ctl, ReadBackThatDiffers) {
+    Start({"--ignore-writes"});
+    const CtlRun w = On({"write", "offset1=2"});
+    EXPECT_EQ(w.status, 4);
+    EXPECT_NE(w.err.find("offset1 reads back as 0"), std::string::npos) << w.err;
+}
+
+TEST_P(Ctl, CommunicationResetJustAfterPowerUp) {
+    Start({"--baud", "9600", "--address", "3"});
+    const CtlRun r = On({"-a", "3", "reset-comm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(On({"-a", "1", "read", "address"}).out, "address  1\n");
+}
+
+TEST_P(Ctl, BackupAndRestore) {
+    Start({"--model", "K"});
+    const std::string file = sim->dir() + "/backup.json";
+    const CtlRun b = On({"-m", "K", "backup", file});
+    ASSERT_EQ(b.status, 0) << b.err;
+    std::ifstream in(file);
+    const json saved = json::parse(in);
+    EXPECT_EQ(saved.at("format"), "tm60-backup/1");
+    EXPECT_EQ(saved.at("model"), "K");
+    EXPECT_EQ(saved.at("settings").at("sensor"), "K");
+    EXPECT_FALSE(saved.at("settings").contains("ch1")) << "only settings";
+
+    ASSERT_EQ(On({"-m", "K", "write", "sensor=J", "offset2=5"}).status, 0);
+    const CtlRun r = On({"-m", "K", "restore", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(On({"-m", "K", "read", "sensor", "offset2"}).out, "sensor   K\noffset2  -0.2 °C\n");
+    EXPECT_EQ(r.out.find("address"), std::string::npos) << "line settings only when asked";
+    const CtlRun all = On({"restore", "--line-settings", file});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("address"), std::string::npos);
+}
+
+TEST_P(Ctl, ABadBackupWritesNothing) {
+    Start();
+    struct Bad {
+        const char* text;
+        const char* message;
+    };
+    const Bad files[] = {
+        {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\n  \"offset1\": 999}}",
+         "line 3: offset1 takes"},
+        {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\"nosuch\": 1}}",
+         "line 2: unknown value \"nosuch\""},
+        {"{\"format\": \"tm60-backup/2\", \"settings\": {}}", "\"format\" must be"},
+        {"{\"format\": \"tm60-backup/1\", \"model\": \"P\", \"settings\": {}}",
+         "the backup is of a TM60P, not a TM60N"},
+        {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\"ch1\": 1}}", "is not a setting"},
+        {"not json", "line 1: not JSON"},
+    };
+    const int before = Requests(*sim);
+    for (const Bad& f : files) {
+        SCOPED_TRACE(f.text);
+        const CtlRun r = On({"-m", "N", "restore", "-"}, f.text);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Requests(*sim), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, Ctl, testing::Bool(), TransportName);
+
+TEST(CtlWithoutModule, UsageNamesAndPortErrors) {
+    const CtlRun names = RunCtl({"names"});
+    ASSERT_EQ(names.status, 0);
+    for (const protocol::ValueInfo& v : protocol::Values())
+        EXPECT_NE(names.out.find(std::string("\n") + v.name + " "), std::string::npos) << v.name;
+    EXPECT_EQ(RunCtl({"read"}).status, 2) << "no port";
+    EXPECT_EQ(RunCtl({"-p", "/x", "frobnicate"}).status, 2);
+    EXPECT_EQ(RunCtl({"-p", "/x", "--address", "300", "read"}).status, 2);
+    EXPECT_EQ(RunCtl({"--help"}).status, 0);
+    EXPECT_NE(RunCtl({"--version"}).out.find("tm60ctl "), std::string::npos);
+
+    const CtlRun missing = RunCtl({"-p", "/dev/tm60-no-such-port", "read"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("/dev/tm60-no-such-port does not exist"), std::string::npos);
+    const CtlRun gateway = RunCtl({"-p", "tcp://127.0.0.1:1", "read"});
+    EXPECT_EQ(gateway.status, 1);
+    EXPECT_NE(gateway.err.find("cannot reach the gateway 127.0.0.1:1"), std::string::npos);
+    ::setenv("TM60_PORTS", "/dev/null,,", 1);
+    const CtlRun com = RunCtl({"-p", "COM2", "read"});
+    EXPECT_NE(com.err.find("COM2 has no device"), std::string::npos) << com.err;
+}
+
+} // namespace
