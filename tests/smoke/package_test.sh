@@ -18,7 +18,8 @@ for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
 done
 
 dpkg -x "$deb" "$work/unpacked"
-for f in usr/bin/tm60tool usr/bin/tm60-sim usr/share/applications/tm60tool.desktop \
+for f in usr/bin/tm60tool usr/bin/tm60-sim usr/bin/tm60ctl usr/share/man/man1/tm60ctl.1 \
+         usr/share/bash-completion/completions/tm60ctl usr/share/applications/tm60tool.desktop \
          usr/share/icons/hicolor/256x256/apps/tm60tool.png \
          usr/share/icons/hicolor/24x24/apps/tm60tool.png usr/share/tm60tool/tm60tool.ico; do
   [ -e "$work/unpacked/$f" ] || fail "the package has no $f"
@@ -28,6 +29,12 @@ grep -q '^Exec=tm60tool$' "$work/unpacked/usr/share/applications/tm60tool.deskto
 if ldd "$work/unpacked/usr/bin/tm60tool" | grep -q 'not found'; then
   fail "unresolved libraries: $(ldd "$work/unpacked/usr/bin/tm60tool" | grep 'not found')"
 fi
+
+grep -q 'libmodbus5' <<<"$depends" || fail "Depends lacks libmodbus5: $depends"
+"$work/unpacked/usr/bin/tm60ctl" --version | grep -q '^tm60ctl ' || fail "the installed tm60ctl does not run"
+grep -q 'read' "$work/unpacked/usr/share/man/man1/tm60ctl.1" || fail "the man page has no commands"
+bash -n "$work/unpacked/usr/share/bash-completion/completions/tm60ctl" ||
+  fail "the bash completion does not parse"
 
 # Offscreen, with no port at all: it starts, shows its windows and keeps running.
 XDG_CONFIG_HOME="$work/config" TM60_PORTS="," QT_QPA_PLATFORM=offscreen \

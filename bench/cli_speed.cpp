@@ -1,0 +1,87 @@
+// tm60ctl at wire speed: a read of every TM60N value against tm60-sim at 9600 baud,
+// beside the nominal line time of its frames, mbpoll reading the same registers (one
+// block a run), and the program's own start-up.
+#include "bench_support.h"
+#include "sim_process.h"
+#include "values.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+double RunMs(const QString& program, const QStringList& args, QByteArray* err = nullptr) {
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    if (err)
+        *err = p.readAllStandardError();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+    SimProcess sim({"--model", "N"}, 0);
+    const QString link = QString::fromStdString(sim.link());
+    const QString ctl = QStringLiteral(TM60CTL_PATH);
+    const QStringList read = {"-p", link, "-m", "N", "read"};
+
+    // The frames of one read, from its monitor lines: bytes on the wire both ways.
+    QByteArray monitor;
+    RunMs(ctl, read + QStringList{"-v"}, &monitor);
+    int frames = 0, bytes = 0;
+    for (const QByteArray& line : monitor.split('\n')) {
+        if (line.isEmpty() || line.startsWith("\xE5\x8F\x91") || line.startsWith("\xE6\x8E\xA5"))
+            continue; // "发送:" and "接收:"
+        ++frames;
+        bytes += static_cast<int>(line.split(' ').size());
+    }
+    const double wireMs = bytes * 10.0 * 1000.0 / 9600.0; // 10 bits a byte at 9600 baud
+
+    std::vector<double> ctlMs, startMs, mbpollMs;
+    for (int i = 0; i < runs; ++i) {
+        ctlMs.push_back(RunMs(ctl, read));
+        startMs.push_back(RunMs(ctl, {"--version"}));
+    }
+    // mbpoll reads one block a run: the same registers in the same blocks.
+    std::set<int> registers;
+    for (const protocol::ValueInfo& v : protocol::Values())
+        if (protocol::OfferedBy(v, protocol::kModelN, false))
+            registers.insert(protocol::RegisterOf(v, protocol::kModelN, false).address);
+    std::vector<std::pair<int, int>> blocks;
+    for (int r : registers) {
+        if (!blocks.empty() && blocks.back().first + blocks.back().second == r)
+            ++blocks.back().second;
+        else
+            blocks.emplace_back(r, 1);
+    }
+    for (int i = 0; i < runs; ++i) {
+        double sum = 0;
+        for (const auto& [start, count] : blocks)
+            sum += RunMs("mbpoll", {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4",
+                                    "-0", "-1", "-r", QString::number(start), "-c",
+                                    QString::number(count), link});
+        mbpollMs.push_back(sum);
+    }
+    int values = 0;
+    for (const protocol::ValueInfo& v : protocol::Values())
+        values += protocol::OfferedBy(v, protocol::kModelN, false);
+    std::printf("cli.values %d\n", values);
+    std::printf("cli.frames %d\n", frames / 2);
+    std::printf("cli.wire_ms %.1f\n", wireMs);
+    std::printf("cli.read %s\n", bench::Summary(ctlMs).c_str());
+    std::printf("cli.read_median_ms %.1f\n", bench::Median(ctlMs));
+    std::printf("cli.mbpoll %s\n", bench::Summary(mbpollMs).c_str());
+    std::printf("cli.mbpoll_blocks %zu\n", blocks.size());
+    std::printf("cli.startup %s\n", bench::Summary(startMs).c_str());
+    return 0;
+}
