@@ -3,7 +3,10 @@
 #include "backup.h"
 #include "exit_status.h"
 #include "modbus_link.h"
+#include "scan.h"
+#include "value_io.h"
 #include "values.h"
+#include "watch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,112 +23,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using protocol::ValueInfo;
 
-// Registers read in one frame at most; the module's block reads are short.
-constexpr std::uint16_t kMaxRun = 16;
-
-void Error(const std::string& message) {
-    std::fprintf(stderr, "tm60ctl: %s\n", message.c_str());
-}
-
-std::string ModelName(int modelIndex) {
-    return modelIndex < 0
-               ? std::string("any model")
-               : std::string(protocol::ModelNames()[static_cast<std::size_t>(modelIndex)]);
-}
-
-// The values a command covers: those named (checked), or all the model offers.
-bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
-                  std::vector<const ValueInfo*>& out) {
-    if (names.empty()) {
-        for (const ValueInfo& v : protocol::Values())
-            if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable))
-                out.push_back(&v);
-        return true;
-    }
-    for (const std::string& name : names) {
-        const ValueInfo* v = protocol::ValueNamed(name);
-        if (!v) {
-            Error("unknown value \"" + name + "\"; tm60ctl names lists them");
-            return false;
-        }
-        if (o.modelIndex >= 0 && !protocol::OfferedBy(*v, o.modelIndex, o.fine)) {
-            Error(name + " does not exist on the " + ModelName(o.modelIndex) +
-                  (o.fine ? " (with --fine)" : ""));
-            return false;
-        }
-        if (std::find(out.begin(), out.end(), v) == out.end())
-            out.push_back(v);
-    }
-    // Output follows the catalogue's order.
-    std::sort(out.begin(), out.end());
-    return true;
-}
-
-int StatusOf(const ExchangeResult& r) {
-    switch (r.status) {
-    case ExchangeResult::Ok:
-        return kDone;
-    case ExchangeResult::Exception:
-        return kException;
-    case ExchangeResult::NoAnswer:
-    case ExchangeResult::LineFailed:
-        break;
-    }
-    return kNoAnswer;
-}
-
-// Reads the registers of the values, neighbours in one frame. Fills words by register
-// address; returns the exit status.
-int ReadWords(ModbusLink& link, int station, const Options& o,
-              const std::vector<const ValueInfo*>& values,
-              std::map<std::uint16_t, std::uint16_t>& words) {
-    std::vector<std::uint16_t> regs;
-    for (const ValueInfo* v : values)
-        regs.push_back(protocol::RegisterOf(*v, o.modelIndex, o.fine).address);
-    std::sort(regs.begin(), regs.end());
-    regs.erase(std::unique(regs.begin(), regs.end()), regs.end());
-    for (std::size_t i = 0; i < regs.size();) {
-        std::size_t j = i + 1;
-        while (j < regs.size() && regs[j] == regs[j - 1] + 1 && j - i < kMaxRun)
-            ++j;
-        const auto count = static_cast<std::uint16_t>(j - i);
-        const ExchangeResult r =
-            link.Exchange(protocol::ReadCommand(ByteText(station), regs[i], count));
-        if (r.status != ExchangeResult::Ok) {
-            Error(r.message);
-            return StatusOf(r);
-        }
-        const ByteArray& b = r.block;
-        if (b.size() < 5 || b[1] != protocol::kFnReadHolding || b[2] != 2 * count ||
-            b.size() != 5u + 2 * count) {
-            Error("address " + std::to_string(station) + " on " + link.where() +
-                  " gave an answer that is not the read asked for");
-            return kNoAnswer;
-        }
-        for (std::uint16_t k = 0; k < count; ++k)
-            words[static_cast<std::uint16_t>(regs[i] + k)] =
-                static_cast<std::uint16_t>(b[3 + 2 * k] << 8 | b[4 + 2 * k]);
-        i = j;
-    }
-    return kDone;
-}
-
-json JsonOf(const protocol::Reading& r) {
-    switch (r.kind) {
-    case protocol::Reading::Number:
-        return r.number;
-    case protocol::Reading::Integer:
-        return r.integer;
-    case protocol::Reading::Text:
-        return r.text;
-    case protocol::Reading::SensorError:
-    case protocol::Reading::Undecoded:
-        break;
-    }
-    return nullptr;
-}
-
-void Print(const Options& o, std::vector<std::pair<const ValueInfo*, protocol::Reading>> rows) {
+void Print(const Options& o, std::vector<ValueRow> rows) {
     // The catalogue's order.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -152,19 +50,6 @@ void Print(const Options& o, std::vector<std::pair<const ValueInfo*, protocol::R
     }
 }
 
-int ReadValues(ModbusLink& link, int station, const Options& o,
-               const std::vector<const ValueInfo*>& values,
-               std::vector<std::pair<const ValueInfo*, protocol::Reading>>& rows) {
-    std::map<std::uint16_t, std::uint16_t> words;
-    if (const int status = ReadWords(link, station, o, values, words))
-        return status;
-    for (const ValueInfo* v : values) {
-        const std::uint16_t raw = words[protocol::RegisterOf(*v, o.modelIndex, o.fine).address];
-        rows.emplace_back(v, protocol::DecodeWord(*v, raw, o.modelIndex, o.fine));
-    }
-    return kDone;
-}
-
 int Read(const Options& o) {
     std::vector<const ValueInfo*> values;
     if (!SelectValues(o, o.args, false, values))
@@ -175,7 +60,7 @@ int Read(const Options& o) {
         Error(error);
         return kNoAnswer;
     }
-    std::vector<std::pair<const ValueInfo*, protocol::Reading>> rows;
+    std::vector<ValueRow> rows;
     if (const int status = ReadValues(*link, o.address, o, values, rows))
         return status;
     Print(o, rows);
@@ -200,7 +85,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
         return kNoAnswer;
     }
     int station = o.address;
-    std::vector<std::pair<const ValueInfo*, protocol::Reading>> rows;
+    std::vector<ValueRow> rows;
     bool atRestart = false;
     for (const PlannedWrite& w : writes) {
         const ExchangeResult r = link->Exchange(w.write.commandText);
@@ -321,7 +206,7 @@ int BackupCommand(const Options& o) {
         return kNoAnswer;
     }
     const ValueInfo* id = protocol::ValueNamed("id");
-    std::vector<std::pair<const ValueInfo*, protocol::Reading>> rows;
+    std::vector<ValueRow> rows;
     std::vector<const ValueInfo*> all = values;
     all.push_back(id);
     if (const int status = ReadValues(*link, o.address, o, all, rows))
@@ -464,6 +349,10 @@ int RunCommand(const Options& o) {
         return Restore(o);
     if (o.command == "names")
         return Names(o);
+    if (o.command == "scan")
+        return Scan(o);
+    if (o.command == "watch")
+        return Watch(o);
     Error("unknown command " + o.command);
     return kUsage;
 }

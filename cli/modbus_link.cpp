@@ -11,6 +11,12 @@ namespace cli {
 
 namespace {
 
+// errno values of a device that has gone, or a connection that has.
+bool Gone(int err) {
+    return err == EIO || err == ENXIO || err == EBADF || err == ECONNRESET || err == EPIPE ||
+           err == ENODEV;
+}
+
 // The length of an RTU answer from its first bytes, as libmodbus would take it.
 int RtuAnswerLength(const std::uint8_t* rsp) {
     if (rsp[1] & 0x80)
@@ -144,12 +150,22 @@ ExchangeResult ModbusLink::Exchange(const std::string& commandText) {
         modbus_flush(ctx_);
         Monitor("发送: ", *CompleteFrame(commandText));
         if (modbus_send_raw_request(ctx_, request->data(), static_cast<int>(request->size())) < 0) {
+            const int err = errno;
             r.status = ExchangeResult::LineFailed;
-            r.message = "cannot send on " + where_ + ": " + modbus_strerror(errno);
+            r.gone = Gone(err);
+            r.message = (r.gone ? "the line is gone (" + where_ + "): "
+                                : "cannot send on " + where_ + ": ") +
+                        std::string(modbus_strerror(err));
             return r;
         }
         std::uint8_t rsp[MODBUS_MAX_ADU_LENGTH] = {};
         int n = modbus_receive_confirmation(ctx_, rsp);
+        if (n < 0 && Gone(errno)) {
+            r.status = ExchangeResult::LineFailed;
+            r.gone = true;
+            r.message = "the line is gone (" + where_ + "): " + std::strerror(errno);
+            return r;
+        }
         if (n == 0 && station == 0 && !tcp_) {
             // libmodbus read the answer of the module behind address 0 but drops it, as it
             // comes from another station than 0; its CRC is checked here instead.

@@ -19,6 +19,7 @@ struct ExchangeResult {
     ByteArray block;       // Ok: address, function, data, CRC
     int exceptionCode = 0; // Exception
     std::string message;   // anything but Ok: one line, port and line setting named
+    bool gone = false;     // LineFailed: the device went away (an adapter pulled)
 };
 
 class ModbusLink {

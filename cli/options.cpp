@@ -49,7 +49,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
                    "values exist")
         ->check(CLI::IsMember({"N", "D", "H", "P", "K"}));
     app.add_flag("--fine", o.fine, "channel temperatures from the 0.01 degree registers");
-    app.add_option("--timeout", o.timeoutMs, "answer time-out in ms")->check(CLI::Range(1, 60000));
+    app.add_option("--timeout", o.timeoutMs, "answer time-out in ms (scan: the rate's own minimum)")
+        ->check(CLI::Range(1, 60000));
     app.add_option("--retries", o.retries, "tries after the first")->check(CLI::Range(0, 100));
     app.add_flag("--rs485", o.rs485, "the serial driver's RS-485 mode");
     app.add_option("--rts", o.rts, "RTS up or down while a frame is sent")
@@ -73,6 +74,32 @@ int ParseOptions(int argc, char** argv, Options& o) {
     restore->add_flag("--line-settings", o.lineSettings,
                       "also the address, baud rate, parity and stop bits");
     app.add_subcommand("names", "every value: name, register, unit, range, models, read/write");
+    auto* scan = app.add_subcommand("scan", "find modules on ports, rates, parities and addresses");
+    scan->add_option("--ports", o.ports,
+                     "comma-separated device paths or COMn (default: the port table)");
+    scan->add_option("--bauds", o.bauds,
+                     "comma-separated rates (default: 115200 down to 1200, the module's rates)");
+    scan->add_option("--parity", o.scanParity, "none, odd, even; several are tried in turn")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"none", "odd", "even"}));
+    scan->add_option("--addresses", o.addresses,
+                     "0 (one probe a setting; the module tells its address), or a range or list "
+                     "such as 1-247 or 1,5,10-20");
+    scan->add_flag("--first", o.first, "stop at the first module found");
+    auto* watch = app.add_subcommand("watch", "log values over time");
+    watch->add_option("names", o.args, "value names (default: ch1 ch2)");
+    watch
+        ->add_option("--interval", o.interval,
+                     "seconds between samples; 0: as fast as the line allows")
+        ->check(CLI::Range(0.0, 86400.0));
+    watch->add_option("--count", o.count, "stop after this many samples")
+        ->check(CLI::PositiveNumber);
+    watch->add_option("--duration", o.duration, "stop after this many seconds")
+        ->check(CLI::PositiveNumber);
+    watch->add_option("--csv", o.csv, "also write the samples to this CSV file");
+    watch->add_flag("--append", o.append, "append to an existing CSV file");
+    watch->add_option("--address", o.watchAddresses,
+                      "comma-separated station addresses to poll in turn (default: -a)");
     for (CLI::App* sub : app.get_subcommands({}))
         sub->fallthrough();
 
@@ -89,12 +116,13 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return kUsage;
     }
     o.command = app.get_subcommands().front()->get_name();
+    o.timeoutGiven = app.count("--timeout") > 0;
     static const char kModels[] = "NDHPK";
     o.modelIndex = -1;
     for (int i = 0; i < protocol::kModelCount; ++i)
         if (o.model.size() == 1 && o.model[0] == kModels[i])
             o.modelIndex = i;
-    if (o.port.empty() && o.command != "names") {
+    if (o.port.empty() && o.command != "names" && o.command != "scan") {
         std::fprintf(stderr, "tm60ctl: %s needs --port (a device path, COMn or tcp://HOST)\n",
                      o.command.c_str());
         return kUsage;

@@ -25,6 +25,22 @@ struct Options {
     std::string command;
     std::vector<std::string> args; // value names, NAME=VALUE pairs or a file
     bool lineSettings = false;     // restore: also the address and line settings
+
+    // scan
+    std::string ports; // comma-separated paths or COMn; empty: the port table
+    std::string bauds; // comma-separated rates; empty: the module's, fastest first
+    std::vector<std::string> scanParity; // empty: --parity
+    std::string addresses = "0";         // "0", "1-247", "1,5,10-20"
+    bool first = false;
+    bool timeoutGiven = false;
+
+    // watch
+    double interval = 1.0; // seconds; 0: as fast as the line allows
+    long long count = 0;   // 0: no limit
+    double duration = 0;   // seconds; 0: no limit
+    std::string csv;
+    bool append = false;
+    std::string watchAddresses; // empty: --address
 };
 
 // Parses argv. Returns -1 when the command should run, else the exit status (help

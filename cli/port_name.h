@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -17,6 +19,8 @@ struct PortName {
 // The device path of entry n of the window's port table, empty when it has none.
 // Supplied by the program: on Linux the window's own port table code.
 std::string PortTableEntry(int n);
+// Every entry of the window's port table, as COMn names with their device paths.
+std::vector<std::pair<std::string, std::string>> PortTableEntries();
 
 // "COMn" is entry n of the window's port table. None, with `error`, for a COMn without
 // a device or a malformed tcp:// address.

@@ -9,7 +9,8 @@ const char* const kUsage =
     "\n"
     "line and module:\n"
     "  --model N|D|H|P|K     module model (default N)\n"
-    "  --address A           station address, 1..247 (default 1)\n"
+    "  --address A[,B...]    station address, 1..247 (default 1); more than one plays as\n"
+    "                        many modules on the line, each with its own registers\n"
     "  --baud B              line rate; requests sent at another rate are not answered (9600)\n"
     "  --parity none|odd|even  (default none; a pseudo-terminal carries no parity bits)\n"
     "  --stop 1|2            stop bits; requests with other stop bits are not answered (1)\n"
@@ -156,10 +157,22 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
             }
             o.model = v[0];
         } else if (a == "--address") {
-            if (!ToInt(v, o.address) || o.address < 1 || o.address > 247) {
-                error = "--address takes 1 to 247";
+            std::vector<int> addresses;
+            std::stringstream list(v);
+            for (std::string item; std::getline(list, item, ',');) {
+                int n = 0;
+                if (!ToInt(item, n) || n < 1 || n > 247) {
+                    error = "--address takes 1 to 247, or a list of them";
+                    return false;
+                }
+                addresses.push_back(n);
+            }
+            if (addresses.empty()) {
+                error = "--address takes 1 to 247, or a list of them";
                 return false;
             }
+            o.address = addresses.front();
+            o.moreAddresses.assign(addresses.begin() + 1, addresses.end());
         } else if (a == "--baud") {
             if (!ToInt(v, o.baud) || o.baud <= 0) {
                 error = "--baud takes a rate in bits per second";

@@ -22,6 +22,7 @@ struct SimOptions {
     std::string link;
     char model = 'N';
     int address = 1;
+    std::vector<int> moreAddresses; // further modules on the same line
     int baud = 9600;
     char parity = 'N';
     int stopBits = 1;

@@ -1,5 +1,6 @@
 #include "simulator.h"
 
+#include "frame_codec.h"
 #include "register_table.h"
 
 #include <algorithm>
@@ -28,10 +29,38 @@ std::string Hex(const std::uint8_t* data, std::size_t n) {
     return s;
 }
 
+// The length of an RTU request from its first bytes; 0 for a function not served.
+int RequestLength(const std::uint8_t* req) {
+    switch (req[1]) {
+    case protocol::kFnReadHolding:
+    case protocol::kFnWriteSingle:
+        return 8;
+    case protocol::kFnWriteMultiple:
+        return 9 + req[6];
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 Simulator::Simulator(SimOptions options)
-    : o_(std::move(options)), module_(o_), control_(o_.control) {}
+    : o_(std::move(options)), module_(o_), control_(o_.control) {
+    for (int address : o_.moreAddresses) {
+        SimOptions one = o_;
+        one.address = address;
+        others_.push_back(std::make_unique<SimModule>(one));
+    }
+}
+
+SimModule* Simulator::ModuleAt(int address) {
+    if (address == 0 || address == module_.address())
+        return &module_;
+    for (auto& m : others_)
+        if (m->address() == address)
+            return m.get();
+    return nullptr;
+}
 
 Simulator::~Simulator() {
     if (ctx_) {
@@ -97,7 +126,8 @@ bool Simulator::Start(std::string& error) {
     return true;
 }
 
-std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, int length) {
+std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, int length,
+                                            SimModule& m) {
     const Faults& f = o_.faults;
     // req[h - 1] is the station address, req[h] the function code.
     const int h = modbus_get_header_length(ctx);
@@ -106,10 +136,10 @@ std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, in
     // The firmware serves address 0 like its own address; libmodbus would treat it as a
     // broadcast and stay silent.
     if (pdu[0] == 0)
-        pdu[0] = static_cast<std::uint8_t>(module_.address());
-    module_.BeforeRequest(f.sentinel);
+        pdu[0] = static_cast<std::uint8_t>(m.address());
+    m.BeforeRequest(f.sentinel);
 
-    const bool refused = module_.Refuses(pdu, pduLength);
+    const bool refused = m.Refuses(pdu, pduLength);
     if (refused)
         std::fprintf(stderr, "tm60-sim: station address %d refused: it takes 1 to 247\n",
                      pdu[4] << 8 | pdu[5]);
@@ -121,7 +151,7 @@ std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, in
         (pdu[1] == protocol::kFnWriteSingle || pdu[1] == protocol::kFnWriteMultiple)) {
         keptFrom = static_cast<std::uint16_t>(pdu[2] << 8 | pdu[3]);
         const int count = pdu[1] == protocol::kFnWriteSingle ? 1 : (pdu[4] << 8 | pdu[5]);
-        modbus_mapping_t* map = module_.mapping();
+        modbus_mapping_t* map = m.mapping();
         for (int i = 0; i < count && keptFrom + i < map->nb_registers; ++i)
             kept.push_back(map->tab_registers[keptFrom + i]);
     }
@@ -133,15 +163,15 @@ std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, in
     else if (refused)
         modbus_reply_exception(ctx, req, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
     else
-        modbus_reply(ctx, req, length, module_.mapping());
+        modbus_reply(ctx, req, length, m.mapping());
     modbus_set_socket(ctx, own);
     std::vector<std::uint8_t> reply(512);
     const ssize_t n = ::read(capture_[0], reply.data(), reply.size());
     reply.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     for (std::size_t i = 0; i < kept.size(); ++i)
-        module_.mapping()->tab_registers[keptFrom + i] = kept[i];
+        m.mapping()->tab_registers[keptFrom + i] = kept[i];
     if (f.exception == 0 && !refused && kept.empty())
-        module_.AfterRequest(pdu, pduLength);
+        m.AfterRequest(pdu, pduLength);
     if (reply.empty())
         return reply;
     if (f.badCrc)
@@ -160,7 +190,7 @@ std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, in
     return reply;
 }
 
-void Simulator::Serve(std::uint8_t* req, int length) {
+void Simulator::Serve(std::uint8_t* req, int length, SimModule& module) {
     Log("request", req, static_cast<std::size_t>(length));
     const Faults& f = o_.faults;
     if (!line_.LineMatches(module_.line())) {
@@ -170,7 +200,7 @@ void Simulator::Serve(std::uint8_t* req, int length) {
     }
     if (f.silent || f.babble)
         return;
-    const std::vector<std::uint8_t> reply = Answer(ctx_, req, length);
+    const std::vector<std::uint8_t> reply = Answer(ctx_, req, length, module);
     if (reply.empty())
         return;
     if (f.splitMs > 0 && reply.size() > 1) {
@@ -210,9 +240,10 @@ void Simulator::ServeTcp(int client) {
     // A gateway passes the unit id on to the line, where only the module's own address
     // and 0 are answered.
     const int unit = req[modbus_get_header_length(tcpCtx_) - 1];
-    if (f.silent || f.babble || (unit != 0 && unit != module_.address()))
+    SimModule* module = ModuleAt(unit);
+    if (f.silent || f.babble || !module)
         return;
-    const std::vector<std::uint8_t> reply = Answer(tcpCtx_, req, rc);
+    const std::vector<std::uint8_t> reply = Answer(tcpCtx_, req, rc, *module);
     std::size_t done = 0;
     while (done < reply.size()) {
         const ssize_t w = ::send(client, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
@@ -302,10 +333,16 @@ int Simulator::Run(const volatile std::sig_atomic_t& stop, int wakeFd) {
             continue;
         const int rc = modbus_receive(ctx_, req.data());
         if (rc > 0) {
-            Serve(req.data(), rc);
+            Serve(req.data(), rc, module_);
         } else if (rc == 0) {
-            // A request for another station. libmodbus would now swallow the next frame
-            // as that station's answer; a fresh context forgets it.
+            // A request for another station: one of the other modules, when its frame
+            // holds; libmodbus passes it on with no length, and would now swallow the
+            // next frame as that station's answer, so a fresh context forgets it.
+            const int n = RequestLength(req.data());
+            SimModule* other = ModuleAt(req[0]);
+            if (other && other != &module_ && n > 0 &&
+                CheckCRC(ByteArray(req.begin(), req.begin() + n), n))
+                Serve(req.data(), n, *other);
             RenewContext();
         } else if (o_.verbose) {
             std::fprintf(stderr, "tm60-sim: bad frame: %s\n", modbus_strerror(errno));

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <modbus.h>
 #include <random>
 #include <string>
@@ -33,14 +34,18 @@ private:
     void RenewContext();
     // The answer libmodbus gives to a request, shaped by the faults; the module's side
     // effects applied.
-    std::vector<std::uint8_t> Answer(modbus_t* ctx, std::uint8_t* req, int length);
-    void Serve(std::uint8_t* req, int length);
+    std::vector<std::uint8_t> Answer(modbus_t* ctx, std::uint8_t* req, int length,
+                                     SimModule& module);
+    void Serve(std::uint8_t* req, int length, SimModule& module);
+    // The module a station address reaches: 0 is the first module's.
+    SimModule* ModuleAt(int address);
     bool ListenTcp(std::string& error);
     void ServeTcp(int client);
     void Log(const char* what, const std::uint8_t* data, std::size_t n) const;
 
     SimOptions o_;
     SimModule module_;
+    std::vector<std::unique_ptr<SimModule>> others_; // more modules on the line
     PtyLink line_;
     ControlFile control_;
     // libmodbus writes its answer here, so faults can reshape it before it goes out.

@@ -1,0 +1,311 @@
+#include "scan.h"
+
+#include "exit_status.h"
+#include "modbus_link.h"
+#include "port_name.h"
+#include "stop_signal.h"
+#include "time_text.h"
+#include "values.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The answer time of the module on top of the line time.
+constexpr double kAnswerMs = 20;
+constexpr int kMinTimeoutMs = 50;
+// Bits a character takes on the line: start, 8 data, parity or not, 1 or 2 stop bits.
+int BitsPerChar(const std::string& parity, int stopBits) {
+    return 1 + 8 + (parity == "none" ? 0 : 1) + stopBits;
+}
+
+struct Setting {
+    int baud;
+    std::string parity;
+};
+
+std::vector<int> ParseList(const std::string& text, std::string& error, int lo, int hi,
+                           const char* what) {
+    std::vector<int> out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        const auto dash = item.find('-', 1);
+        char* end = nullptr;
+        const long a = std::strtol(item.c_str(), &end, 10);
+        long b = a;
+        bool ok = end != item.c_str();
+        if (dash != std::string::npos) {
+            ok = ok && end == item.c_str() + dash;
+            b = std::strtol(item.c_str() + dash + 1, &end, 10);
+        }
+        ok = ok && *end == '\0' && a >= lo && b <= hi && a <= b;
+        if (!ok) {
+            error = std::string(what) + " takes " + std::to_string(lo) + " to " +
+                    std::to_string(hi) + " in a list such as 1,5,10-20, not \"" + item + "\"";
+            return {};
+        }
+        for (long n = a; n <= b; ++n)
+            out.push_back(static_cast<int>(n));
+    }
+    if (out.empty())
+        error = std::string(what) + " is empty";
+    return out;
+}
+
+struct Found {
+    std::string port;
+    int baud;
+    std::string parity;
+    int stopBits;
+    int address;
+    long long id; // -1: not told
+};
+
+class Scanner {
+public:
+    Scanner(const Options& o, std::vector<std::pair<std::string, std::string>> ports,
+            std::vector<Setting> settings, std::vector<int> addresses)
+        : o_(o), ports_(std::move(ports)), settings_(std::move(settings)),
+          addresses_(std::move(addresses)) {}
+
+    int Run() {
+        total_ = static_cast<long long>(ports_.size() * settings_.size() * addresses_.size());
+        start_ = Clock::now();
+        std::vector<std::thread> workers;
+        for (const auto& port : ports_)
+            workers.emplace_back([this, port] { ScanPort(port.first, port.second); });
+        const bool bar = ::isatty(2) != 0;
+        std::thread progress;
+        std::atomic<bool> done{false};
+        if (bar)
+            progress = std::thread([&] {
+                while (!done.load()) {
+                    Draw();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+        for (std::thread& w : workers)
+            w.join();
+        done = true;
+        if (progress.joinable()) {
+            progress.join();
+            ClearBar();
+        }
+        if (StopAsked()) {
+            std::fprintf(stderr, "tm60ctl: scan stopped: %zu module(s) found so far\n",
+                         found_.size());
+            return 130;
+        }
+        if (found_.empty()) {
+            std::fprintf(stderr, "tm60ctl: no module found on %zu port(s)\n", ports_.size());
+            return kNoAnswer;
+        }
+        return kDone;
+    }
+
+private:
+    int TimeoutMs(const Setting& s) const {
+        if (o_.timeoutGiven)
+            return o_.timeoutMs;
+        // Request and answer (8 and 13 bytes) and the 3.5 characters of silence.
+        const double chars = 8 + 13 + 3.5;
+        const double ms = chars * BitsPerChar(s.parity, o_.stopBits) * 1000.0 / s.baud + kAnswerMs;
+        return std::max(kMinTimeoutMs, static_cast<int>(ms + 0.5));
+    }
+
+    void ScanPort(const std::string& name, const std::string& path) {
+        for (const Setting& s : settings_) {
+            if (Stopping())
+                return;
+            Options one = o_;
+            one.port = path;
+            one.baud = s.baud;
+            one.parity = s.parity;
+            one.timeoutMs = TimeoutMs(s);
+            one.retries = 0;
+            one.verbose = false;
+            std::string error;
+            auto link = ModbusLink::Open(one, error);
+            if (!link) {
+                Report("tm60ctl: " + name + " skipped: " + error + "\n");
+                done_ += static_cast<long long>(addresses_.size() * (settings_.size()));
+                return;
+            }
+            for (int address : addresses_) {
+                if (Stopping())
+                    return;
+                current_.store(s.baud);
+                currentAddress_.store(address);
+                Probe(*link, name, s, address);
+                ++done_;
+            }
+        }
+    }
+
+    void Probe(ModbusLink& link, const std::string& name, const Setting& s, int address) {
+        const std::uint16_t first = protocol::Row(protocol::Reg::StationAddress).address;
+        const std::uint16_t last = protocol::Row(protocol::Reg::HardwareId).address;
+        const ExchangeResult r = link.Exchange(protocol::ReadCommand(
+            ByteText(address), first, static_cast<std::uint16_t>(last - first + 1)));
+        if (r.status == ExchangeResult::NoAnswer || r.status == ExchangeResult::LineFailed)
+            return;
+        Found f{name, s.baud, s.parity, o_.stopBits, address, -1};
+        if (r.status == ExchangeResult::Ok) {
+            const ByteArray& b = r.block;
+            if (b.size() >= 13 && b[2] == 8) {
+                f.address = b[3] << 8 | b[4];
+                f.id = b[9] << 8 | b[10];
+            } else {
+                f.address = b[0];
+            }
+        }
+        Add(f);
+    }
+
+    void Add(const Found& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const Found& g : found_)
+            if (g.port == f.port && g.address == f.address && g.baud == f.baud &&
+                g.parity == f.parity)
+                return;
+        found_.push_back(f);
+        ClearBarLocked();
+        if (o_.json) {
+            nlohmann::ordered_json j;
+            j["port"] = f.port;
+            j["baud"] = f.baud;
+            j["parity"] = f.parity;
+            j["stop-bits"] = f.stopBits;
+            j["address"] = f.address;
+            j["id"] = f.id >= 0 ? nlohmann::ordered_json(f.id) : nlohmann::ordered_json(nullptr);
+            std::printf("%s\n", j.dump().c_str());
+        } else {
+            std::printf("%s %d %s %d %d %s\n", f.port.c_str(), f.baud, f.parity.c_str(), f.stopBits,
+                        f.address, f.id >= 0 ? std::to_string(f.id).c_str() : "-");
+        }
+        std::fflush(stdout);
+        if (o_.first)
+            firstFound_ = true;
+    }
+
+    bool Stopping() const { return StopAsked() || firstFound_.load(); }
+
+    void Report(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearBarLocked();
+        std::fputs(line.c_str(), stderr);
+    }
+
+    void Draw() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        const long long done = std::min(done_.load(), total_);
+        const double part = total_ ? static_cast<double>(done) / static_cast<double>(total_) : 1;
+        const double left = part > 0 ? elapsed / part - elapsed : 0;
+        std::string bar(20, ' ');
+        for (int i = 0; i < static_cast<int>(part * 20); ++i)
+            bar[static_cast<std::size_t>(i)] = '#';
+        std::fprintf(stderr,
+                     "\r[%s] %3d%%  %zu port(s)  %6d baud  address %3d  %s elapsed  %s left ",
+                     bar.c_str(), static_cast<int>(part * 100), ports_.size(), current_.load(),
+                     currentAddress_.load(), Duration(elapsed).c_str(), Duration(left).c_str());
+        std::fflush(stderr);
+        barShown_ = true;
+    }
+
+    void ClearBar() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearBarLocked();
+    }
+    void ClearBarLocked() {
+        if (!barShown_)
+            return;
+        std::fprintf(stderr, "\r%*s\r", 100, "");
+        barShown_ = false;
+    }
+
+    const Options& o_;
+    std::vector<std::pair<std::string, std::string>> ports_;
+    std::vector<Setting> settings_;
+    std::vector<int> addresses_;
+    std::mutex mutex_;
+    std::vector<Found> found_;
+    std::atomic<long long> done_{0};
+    long long total_ = 0;
+    std::atomic<int> current_{0};
+    std::atomic<int> currentAddress_{0};
+    std::atomic<bool> firstFound_{false};
+    bool barShown_ = false;
+    Clock::time_point start_;
+};
+
+} // namespace
+
+int Scan(const Options& o) {
+    std::string error;
+    std::vector<std::pair<std::string, std::string>> ports;
+    if (o.ports.empty()) {
+        ports = PortTableEntries();
+    } else {
+        std::stringstream in(o.ports);
+        for (std::string item; std::getline(in, item, ',');) {
+            const auto p = ResolvePort(item, error);
+            if (!p || p->tcp) {
+                std::fprintf(stderr, "tm60ctl: %s\n",
+                             p ? "scan takes serial ports, not tcp://" : error.c_str());
+                return kUsage;
+            }
+            ports.emplace_back(item, p->device);
+        }
+    }
+    if (ports.empty()) {
+        std::fprintf(stderr, "tm60ctl: no serial port to scan (set --ports or TM60_PORTS)\n");
+        return kNoAnswer;
+    }
+    std::vector<int> bauds;
+    if (o.bauds.empty()) {
+        // The module's own rates from 1200 up, fastest first; 43000 and 56000 are no
+        // standard rates of a serial port.
+        const protocol::CodeTable codes = protocol::BaudCodes();
+        for (int code = static_cast<int>(codes.size) - 1; code > 0; --code) {
+            const auto rate = protocol::RateOfBaudCode(code);
+            if (rate && *rate >= 1200 && *rate != 43000 && *rate != 56000)
+                bauds.push_back(*rate);
+        }
+    } else {
+        bauds = ParseList(o.bauds, error, 50, 4000000, "--bauds");
+        if (bauds.empty()) {
+            std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
+            return kUsage;
+        }
+    }
+    const std::vector<int> addresses =
+        ParseList(o.addresses, error, 0, protocol::kLastStation, "--addresses");
+    if (addresses.empty()) {
+        std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
+        return kUsage;
+    }
+    std::vector<Setting> settings;
+    const std::vector<std::string> parities =
+        o.scanParity.empty() ? std::vector<std::string>{o.parity} : o.scanParity;
+    for (int baud : bauds)
+        for (const std::string& p : parities)
+            settings.push_back({baud, p});
+    CatchStopSignals();
+    Scanner scanner(o, std::move(ports), std::move(settings), addresses);
+    return scanner.Run();
+}
+
+} // namespace cli

@@ -1,0 +1,141 @@
+#include "value_io.h"
+
+#include "exit_status.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace cli {
+
+void Error(const std::string& message) {
+    std::fprintf(stderr, "tm60ctl: %s\n", message.c_str());
+}
+
+namespace {
+
+// Registers read in one frame at most; the module's block reads are short.
+constexpr std::uint16_t kMaxRun = 16;
+
+void Fail(ReadFailure* failure, const std::string& message, bool gone = false) {
+    if (failure)
+        *failure = {message, gone};
+    else
+        Error(message);
+}
+
+} // namespace
+
+using protocol::ValueInfo;
+
+std::string ModelName(int modelIndex) {
+    return modelIndex < 0
+               ? std::string("any model")
+               : std::string(protocol::ModelNames()[static_cast<std::size_t>(modelIndex)]);
+}
+
+// The values a command covers: those named (checked), or all the model offers.
+bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
+                  std::vector<const ValueInfo*>& out) {
+    if (names.empty()) {
+        for (const ValueInfo& v : protocol::Values())
+            if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable))
+                out.push_back(&v);
+        return true;
+    }
+    for (const std::string& name : names) {
+        const ValueInfo* v = protocol::ValueNamed(name);
+        if (!v) {
+            Error("unknown value \"" + name + "\"; tm60ctl names lists them");
+            return false;
+        }
+        if (o.modelIndex >= 0 && !protocol::OfferedBy(*v, o.modelIndex, o.fine)) {
+            Error(name + " does not exist on the " + ModelName(o.modelIndex) +
+                  (o.fine ? " (with --fine)" : ""));
+            return false;
+        }
+        if (std::find(out.begin(), out.end(), v) == out.end())
+            out.push_back(v);
+    }
+    // Output follows the catalogue's order.
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
+int StatusOf(const ExchangeResult& r) {
+    switch (r.status) {
+    case ExchangeResult::Ok:
+        return kDone;
+    case ExchangeResult::Exception:
+        return kException;
+    case ExchangeResult::NoAnswer:
+    case ExchangeResult::LineFailed:
+        break;
+    }
+    return kNoAnswer;
+}
+
+// Reads the registers of the values, neighbours in one frame. Fills words by register
+// address; returns the exit status.
+int ReadWords(ModbusLink& link, int station, const Options& o,
+              const std::vector<const ValueInfo*>& values,
+              std::map<std::uint16_t, std::uint16_t>& words, ReadFailure* failure) {
+    std::vector<std::uint16_t> regs;
+    for (const ValueInfo* v : values)
+        regs.push_back(protocol::RegisterOf(*v, o.modelIndex, o.fine).address);
+    std::sort(regs.begin(), regs.end());
+    regs.erase(std::unique(regs.begin(), regs.end()), regs.end());
+    for (std::size_t i = 0; i < regs.size();) {
+        std::size_t j = i + 1;
+        while (j < regs.size() && regs[j] == regs[j - 1] + 1 && j - i < kMaxRun)
+            ++j;
+        const auto count = static_cast<std::uint16_t>(j - i);
+        const ExchangeResult r =
+            link.Exchange(protocol::ReadCommand(ByteText(station), regs[i], count));
+        if (r.status != ExchangeResult::Ok) {
+            Fail(failure, r.message, r.gone);
+            return StatusOf(r);
+        }
+        const ByteArray& b = r.block;
+        if (b.size() < 5 || b[1] != protocol::kFnReadHolding || b[2] != 2 * count ||
+            b.size() != 5u + 2 * count) {
+            Fail(failure, "address " + std::to_string(station) + " on " + link.where() +
+                              " gave an answer that is not the read asked for");
+            return kNoAnswer;
+        }
+        for (std::uint16_t k = 0; k < count; ++k)
+            words[static_cast<std::uint16_t>(regs[i] + k)] =
+                static_cast<std::uint16_t>(b[3 + 2 * k] << 8 | b[4 + 2 * k]);
+        i = j;
+    }
+    return kDone;
+}
+
+nlohmann::ordered_json JsonOf(const protocol::Reading& r) {
+    switch (r.kind) {
+    case protocol::Reading::Number:
+        return r.number;
+    case protocol::Reading::Integer:
+        return r.integer;
+    case protocol::Reading::Text:
+        return r.text;
+    case protocol::Reading::SensorError:
+    case protocol::Reading::Undecoded:
+        break;
+    }
+    return nullptr;
+}
+
+int ReadValues(ModbusLink& link, int station, const Options& o,
+               const std::vector<const ValueInfo*>& values, std::vector<ValueRow>& rows,
+               ReadFailure* failure) {
+    std::map<std::uint16_t, std::uint16_t> words;
+    if (const int status = ReadWords(link, station, o, values, words, failure))
+        return status;
+    for (const ValueInfo* v : values) {
+        const std::uint16_t raw = words[protocol::RegisterOf(*v, o.modelIndex, o.fine).address];
+        rows.emplace_back(v, protocol::DecodeWord(*v, raw, o.modelIndex, o.fine));
+    }
+    return kDone;
+}
+
+} // namespace cli

@@ -1,0 +1,47 @@
+// Values to and from the module for the commands: which values a command covers, the
+// reads that fetch them (neighbouring registers in one frame), and their JSON.
+#pragma once
+
+#include "modbus_link.h"
+#include "options.h"
+#include "values.h"
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+using ValueRow = std::pair<const protocol::ValueInfo*, protocol::Reading>;
+
+// One line on stderr: "tm60ctl: message".
+void Error(const std::string& message);
+std::string ModelName(int modelIndex);
+
+// The values named (checked against the model), or all the model offers; false, with
+// the message printed, for an unknown or absent value.
+bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
+                  std::vector<const protocol::ValueInfo*>& out);
+
+int StatusOf(const ExchangeResult& r);
+
+// Reads the values' registers; returns the exit status. A failure is printed, or put
+// into `failure` when one is given.
+// A failed read, as the long commands log it.
+struct ReadFailure {
+    std::string message;
+    bool gone = false; // the device went away
+};
+int ReadWords(ModbusLink& link, int station, const Options& o,
+              const std::vector<const protocol::ValueInfo*>& values,
+              std::map<std::uint16_t, std::uint16_t>& words, ReadFailure* failure = nullptr);
+int ReadValues(ModbusLink& link, int station, const Options& o,
+               const std::vector<const protocol::ValueInfo*>& values, std::vector<ValueRow>& rows,
+               ReadFailure* failure = nullptr);
+
+nlohmann::ordered_json JsonOf(const protocol::Reading& r);
+
+} // namespace cli

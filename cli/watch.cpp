@@ -1,0 +1,247 @@
+#include "watch.h"
+
+#include "exit_status.h"
+#include "stop_signal.h"
+#include "time_text.h"
+#include "value_io.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using protocol::ValueInfo;
+
+// Per address and value: what the summary reports.
+struct Stats {
+    long long count = 0;
+    long long missed = 0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+    double sum = 0;
+};
+
+std::string CsvCell(const std::string& s) {
+    if (s.find_first_of(",\"\n") == std::string::npos)
+        return s;
+    std::string q = "\"";
+    for (char c : s)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+double NumberOf(const protocol::Reading& r) {
+    return r.kind == protocol::Reading::Integer ? static_cast<double>(r.integer) : r.number;
+}
+
+bool Numeric(const protocol::Reading& r) {
+    return r.kind == protocol::Reading::Number || r.kind == protocol::Reading::Integer;
+}
+
+class Watcher {
+public:
+    Watcher(const Options& o, std::vector<const ValueInfo*> values, std::vector<int> addresses,
+            std::FILE* csv)
+        : o_(o), values_(std::move(values)), addresses_(std::move(addresses)), csv_(csv) {}
+
+    int Run() {
+        std::string error;
+        link_ = ModbusLink::Open(o_, error);
+        if (!link_) {
+            Error(error);
+            return kNoAnswer;
+        }
+        const auto start = Clock::now();
+        const long long intervalMs = static_cast<long long>(std::llround(o_.interval * 1000));
+        for (long long k = 0; !StopAsked(); ++k) {
+            if (o_.count > 0 && k >= o_.count)
+                break;
+            if (o_.duration > 0 &&
+                std::chrono::duration<double>(Clock::now() - start).count() >= o_.duration)
+                break;
+            for (int address : addresses_)
+                Sample(address);
+            if (intervalMs > 0) {
+                const auto next = start + std::chrono::milliseconds(intervalMs * (k + 1));
+                const auto wait =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now())
+                        .count();
+                if (wait > 0 && !SleepUnlessStopped(wait))
+                    break;
+            }
+        }
+        Summary();
+        return kDone;
+    }
+
+private:
+    // Reopens a port that went away, at most once a second.
+    bool EnsureLink() {
+        if (link_)
+            return true;
+        if (Clock::now() < nextReopen_)
+            return false;
+        nextReopen_ = Clock::now() + std::chrono::seconds(1);
+        std::string error;
+        link_ = ModbusLink::Open(o_, error);
+        if (link_)
+            std::fprintf(stderr, "tm60ctl: %s is back; logging goes on\n", o_.port.c_str());
+        return link_ != nullptr;
+    }
+
+    void Sample(int address) {
+        const auto when = std::chrono::system_clock::now();
+        std::vector<ValueRow> rows;
+        std::string failure;
+        if (!EnsureLink()) {
+            failure = "the port is gone";
+        } else {
+            ReadFailure f;
+            const int status = ReadValues(*link_, address, o_, values_, rows, &f);
+            failure = f.message;
+            if (status != kDone && f.gone) {
+                std::fprintf(stderr, "tm60ctl: %s is gone; trying to reopen it every second\n",
+                             o_.port.c_str());
+                link_.reset();
+                nextReopen_ = Clock::now() + std::chrono::seconds(1);
+                failure = "the port is gone";
+            }
+            if (status != kDone)
+                rows.clear();
+        }
+        Print(when, address, rows, failure);
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            Stats& s = stats_[{address, values_[i]}];
+            if (rows.empty() || !Numeric(rows[i].second)) {
+                ++s.missed;
+                continue;
+            }
+            const double v = NumberOf(rows[i].second);
+            ++s.count;
+            s.sum += v;
+            s.min = std::min(s.min, v);
+            s.max = std::max(s.max, v);
+        }
+    }
+
+    void Print(std::chrono::system_clock::time_point when, int address,
+               const std::vector<ValueRow>& rows, const std::string& failure) {
+        const std::string time = IsoTimestamp(when);
+        if (o_.json) {
+            nlohmann::ordered_json j;
+            j["time"] = time;
+            j["address"] = address;
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                j[values_[i]->name] = rows.empty() ? nullptr : JsonOf(rows[i].second);
+            j["error"] =
+                failure.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(failure);
+            std::printf("%s\n", j.dump().c_str());
+        } else {
+            std::string line = time + "  " + std::to_string(address);
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                line += std::string("  ") + values_[i]->name + " " +
+                        (rows.empty() ? std::string("-") : rows[i].second.text);
+            if (!failure.empty())
+                line += "  (" + failure + ")";
+            std::printf("%s\n", line.c_str());
+        }
+        std::fflush(stdout);
+        if (csv_) {
+            std::string row = time + "," + std::to_string(address);
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                row += "," + (rows.empty() ? std::string() : CsvCell(rows[i].second.text));
+            row += "," + CsvCell(failure) + "\n";
+            std::fputs(row.c_str(), csv_);
+            // A pulled plug or a killed process loses at most the row in progress.
+            std::fflush(csv_);
+        }
+    }
+
+    void Summary() const {
+        std::fprintf(stderr, "tm60ctl: %-8s %-12s %8s %10s %10s %10s %8s\n", "address", "value",
+                     "count", "min", "mean", "max", "missed");
+        for (int address : addresses_)
+            for (const ValueInfo* v : values_) {
+                const auto it = stats_.find({address, v});
+                const Stats s = it == stats_.end() ? Stats{} : it->second;
+                if (s.count > 0)
+                    std::fprintf(stderr, "tm60ctl: %-8d %-12s %8lld %10.6g %10.6g %10.6g %8lld\n",
+                                 address, v->name, s.count, s.min, s.sum / s.count, s.max,
+                                 s.missed);
+                else
+                    std::fprintf(stderr, "tm60ctl: %-8d %-12s %8lld %10s %10s %10s %8lld\n",
+                                 address, v->name, s.count, "-", "-", "-", s.missed);
+            }
+    }
+
+    const Options& o_;
+    std::vector<const ValueInfo*> values_;
+    std::vector<int> addresses_;
+    std::FILE* csv_;
+    std::unique_ptr<ModbusLink> link_;
+    Clock::time_point nextReopen_{};
+    std::map<std::pair<int, const ValueInfo*>, Stats> stats_;
+};
+
+} // namespace
+
+int Watch(const Options& given) {
+    Options o = given;
+    std::vector<std::string> names = o.args;
+    if (names.empty())
+        names = {"ch1", "ch2"};
+    std::vector<const ValueInfo*> values;
+    if (!SelectValues(o, names, false, values))
+        return kUsage;
+    std::vector<int> addresses;
+    if (o.watchAddresses.empty()) {
+        addresses.push_back(o.address);
+    } else {
+        std::stringstream in(o.watchAddresses);
+        for (std::string item; std::getline(in, item, ',');) {
+            char* end = nullptr;
+            const long a = std::strtol(item.c_str(), &end, 10);
+            if (item.empty() || *end != '\0' || a < 0 || a > protocol::kLastStation) {
+                Error("--address takes station addresses 0 to 247, not \"" + item + "\"");
+                return kUsage;
+            }
+            addresses.push_back(static_cast<int>(a));
+        }
+    }
+    std::FILE* csv = nullptr;
+    if (!o.csv.empty()) {
+        struct stat st {};
+        const bool exists = ::stat(o.csv.c_str(), &st) == 0;
+        if (exists && !o.append) {
+            Error(o.csv + " exists; add --append to go on with it, or give another file");
+            return kUsage;
+        }
+        csv = std::fopen(o.csv.c_str(), "a");
+        if (!csv) {
+            Error("cannot write " + o.csv);
+            return kUsage;
+        }
+        if (!exists || st.st_size == 0) {
+            std::string header = "time,address";
+            for (const ValueInfo* v : values)
+                header += std::string(",") + v->name;
+            std::fputs((header + ",error\n").c_str(), csv);
+            std::fflush(csv);
+        }
+    }
+    CatchStopSignals();
+    Watcher watcher(o, values, addresses, csv);
+    const int status = watcher.Run();
+    if (csv)
+        std::fclose(csv);
+    return status;
+}
+
+} // namespace cli

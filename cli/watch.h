@@ -1,0 +1,11 @@
+// tm60ctl watch: values of one or several addresses, sampled until a count, a duration
+// or Ctrl-C, to the terminal and a CSV file, through faults and unplugged adapters.
+#pragma once
+
+#include "options.h"
+
+namespace cli {
+
+int Watch(const Options& o);
+
+} // namespace cli

@@ -1,0 +1,283 @@
+// tm60ctl scan and watch against tm60-sim processes on ptys: modules found among silent
+// ports and several on one line, Ctrl-C, faults, an unplugged adapter, the CSV file.
+#include "sim_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// tm60ctl as a child process, its output in files, so a test can signal it.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& args) {
+        char dir[] = "/tmp/tm60ctl-child-XXXXXX";
+        dir_ = ::mkdtemp(dir);
+        std::vector<std::string> argv{TM60CTL_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargv;
+        for (auto& a : argv)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::remove((dir_ + "/out").c_str());
+        std::remove((dir_ + "/err").c_str());
+        ::rmdir(dir_.c_str());
+    }
+    // The exit status, or -1 when it does not end within `deadline`.
+    int Wait(std::chrono::milliseconds deadline = 60s) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    void Interrupt() { ::kill(pid_, SIGINT); }
+    std::string out() const { return ReadFile(dir_ + "/out"); }
+    std::string err() const { return ReadFile(dir_ + "/err"); }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+};
+
+template <typename Pred> bool WaitFor(Pred pred, std::chrono::milliseconds deadline = 30s) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < until) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return pred();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+// A CSV parser for the rows tm60ctl writes (quoted cells allowed).
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Lines(text)) {
+        std::vector<std::string> cells(1);
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                cells.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ',' && !quoted) {
+                cells.emplace_back();
+            } else {
+                cells.back() += c;
+            }
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST(Scan, FindsAModuleAt57600Address37AmongSilentPorts) {
+    SimProcess silent1({"--silent"}, 0), silent2({"--silent"}, 0);
+    SimProcess module({"--baud", "57600", "--address", "37"}, 0);
+    ::setenv("TM60_PORTS", (silent1.link() + "," + silent2.link() + "," + module.link()).c_str(),
+             1);
+    Child scan({"scan"});
+    ASSERT_EQ(scan.Wait(), 0) << scan.err();
+    const auto lines = Lines(scan.out());
+    ASSERT_EQ(lines.size(), 1u) << scan.out();
+    EXPECT_EQ(lines[0].rfind("COM3 57600 none 1 37 ", 0), 0u) << lines[0];
+
+    Child json({"scan", "--json", "--bauds", "57600,9600"});
+    ASSERT_EQ(json.Wait(), 0) << json.err();
+    const auto found = nlohmann::json::parse(Lines(json.out()).at(0));
+    EXPECT_EQ(found.at("port"), "COM3");
+    EXPECT_EQ(found.at("baud"), 57600);
+    EXPECT_EQ(found.at("address"), 37);
+    EXPECT_TRUE(found.at("id").is_number_integer());
+}
+
+TEST(Scan, TwoModulesOnOneLineWithAnAddressSweep) {
+    SimProcess line({"--address", "3,7"}, 0);
+    Child scan({"scan", "--ports", line.link(), "--bauds", "9600", "--addresses", "1-10"});
+    ASSERT_EQ(scan.Wait(), 0) << scan.err();
+    const auto lines = Lines(scan.out());
+    ASSERT_EQ(lines.size(), 2u) << scan.out();
+    EXPECT_NE(lines[0].find(" 9600 none 1 3 "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(" 9600 none 1 7 "), std::string::npos) << lines[1];
+}
+
+TEST(Scan, APortThatDoesNotOpenIsSkippedAndNothingFoundIsStatusOne) {
+    SimProcess silent({"--silent"}, 0);
+    Child scan(
+        {"scan", "--ports", "/dev/tm60-no-such-port," + silent.link(), "--bauds", "9600,4800"});
+    EXPECT_EQ(scan.Wait(), 1);
+    const std::string err = scan.err();
+    const std::string skipped = "/dev/tm60-no-such-port skipped";
+    const auto at = err.find(skipped);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("skipped", at + skipped.size()), std::string::npos) << "reported once";
+    EXPECT_NE(err.find("no module found"), std::string::npos) << err;
+    EXPECT_TRUE(scan.out().empty());
+}
+
+TEST(Scan, CtrlCStopsCleanly) {
+    SimProcess silent({"--silent"}, 0);
+    Child scan({"scan", "--ports", silent.link(), "--bauds", "9600", "--addresses", "1-247",
+                "--timeout", "100"});
+    std::this_thread::sleep_for(500ms);
+    scan.Interrupt();
+    EXPECT_EQ(scan.Wait(10s), 130);
+    EXPECT_NE(scan.err().find("scan stopped: 0 module(s) found so far"), std::string::npos)
+        << scan.err();
+}
+
+class Watch : public testing::Test {
+protected:
+    std::string Csv() const { return sim->dir() + "/watch.csv"; }
+    std::unique_ptr<SimProcess> sim = std::make_unique<SimProcess>(std::vector<std::string>{}, 0);
+};
+
+TEST_F(Watch, CsvHasAHeaderAndOneRowASample) {
+    Child watch({"-p", sim->link(), "-m", "N", "watch", "ch1", "b1", "--interval", "0", "--count",
+                 "5", "--csv", Csv()});
+    ASSERT_EQ(watch.Wait(), 0) << watch.err();
+    const auto rows = ParseCsv(ReadFile(Csv()));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "address", "ch1", "b1", "error"}));
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 5u);
+        EXPECT_EQ(rows[i][1], "1");
+        EXPECT_EQ(rows[i][2], "25");
+        EXPECT_EQ(rows[i][3], "3950");
+        EXPECT_EQ(rows[i][4], "");
+        EXPECT_EQ(rows[i][0].size(), std::string("2026-12-31T09:50:57.898+00:00").size());
+    }
+    EXPECT_EQ(Lines(watch.out()).size(), 5u);
+    EXPECT_NE(watch.err().find("ch1"), std::string::npos) << "the summary";
+
+    Child again({"-p", sim->link(), "watch", "--count", "1", "--csv", Csv()});
+    EXPECT_EQ(again.Wait(), 2);
+    EXPECT_NE(again.err().find("exists; add --append"), std::string::npos);
+    EXPECT_EQ(ParseCsv(ReadFile(Csv())).size(), 6u) << "the file is left alone";
+    Child append({"-p", sim->link(), "watch", "ch1", "b1", "--count", "2", "--interval", "0",
+                  "--csv", Csv(), "--append", "-m", "N"});
+    EXPECT_EQ(append.Wait(), 0) << append.err();
+    EXPECT_EQ(ParseCsv(ReadFile(Csv())).size(), 8u) << "rows added, no second header";
+}
+
+TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
+    struct Fault {
+        const char* flags;
+        const char* error; // the error cell, or "" for a sensor error in the value cells
+    };
+    const Fault faults[] = {
+        {"--silent", "no answer"},
+        {"--bad-crc", "bad CRC"},
+        {"--exception 4", "slave device failure"},
+        {"--sentinel", ""},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.flags);
+        sim->SetFaults(f.flags);
+        ASSERT_TRUE(WaitFor([&] {
+            return sim->Log().find(std::string("faults now \"") + f.flags) != std::string::npos;
+        }));
+        const std::string csv = Csv() + std::to_string(&f - faults);
+        Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "100", "watch", "--interval",
+                     "0", "--count", "2", "--csv", csv});
+        ASSERT_EQ(watch.Wait(), 0) << watch.err();
+        const auto rows = ParseCsv(ReadFile(csv));
+        ASSERT_EQ(rows.size(), 3u);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            if (*f.error) {
+                EXPECT_EQ(rows[i][2], "");
+                EXPECT_NE(rows[i][4].find(f.error), std::string::npos) << rows[i][4];
+            } else {
+                EXPECT_EQ(rows[i][2], "error");
+                EXPECT_EQ(rows[i][4], "");
+            }
+        }
+    }
+}
+
+TEST_F(Watch, AnUnpluggedAdapterIsReopenedAndLoggingGoesOn) {
+    Child watch({"-p", sim->link(), "--timeout", "100", "--retries", "0", "watch", "ch1",
+                 "--interval", "0.1", "--csv", Csv()});
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= 3; }));
+    sim->Kill();
+    ASSERT_TRUE(WaitFor([&] { return watch.err().find("is gone") != std::string::npos; }));
+    ASSERT_TRUE(sim->Restart());
+    ASSERT_TRUE(WaitFor([&] { return watch.err().find("is back") != std::string::npos; }));
+    const std::size_t back = ParseCsv(ReadFile(Csv())).size();
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= back + 3; }));
+    watch.Interrupt();
+    EXPECT_EQ(watch.Wait(10s), 0);
+    const auto rows = ParseCsv(ReadFile(Csv()));
+    bool gone = false;
+    for (const auto& r : rows)
+        gone = gone || r.back() == "the port is gone";
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(rows.back()[2], "25") << "values again after the return";
+    EXPECT_NE(watch.err().find("missed"), std::string::npos) << "the summary";
+}
+
+TEST_F(Watch, CtrlCEndsWithTheSummary) {
+    Child watch({"-p", sim->link(), "watch", "--interval", "0.05", "--json"});
+    ASSERT_TRUE(WaitFor([&] { return Lines(watch.out()).size() >= 3; }));
+    watch.Interrupt();
+    EXPECT_EQ(watch.Wait(10s), 0);
+    for (const std::string& line : Lines(watch.out())) {
+        const auto j = nlohmann::json::parse(line);
+        EXPECT_EQ(j.at("ch1"), 25.0);
+        EXPECT_EQ(j.at("address"), 1);
+        EXPECT_TRUE(j.at("error").is_null());
+    }
+    EXPECT_NE(watch.err().find("count"), std::string::npos);
+}
+
+} // namespace
