@@ -52,7 +52,28 @@ void PrintTo(const InputRow& r, std::ostream* os) {
     *os << FieldName(r.field) << " \"" << r.text.substr(0, 20) << "\"";
 }
 
-class FieldInput : public WindowFixture, public testing::WithParamInterface<InputRow> {
+// A click that sends exactly `frame` (a command text without CRC), or, for an empty
+// frame, is refused with "输入值无效!" and sends nothing.
+class ClickFixture : public WindowFixture {
+protected:
+    void ClickAndExpect(QPushButton* button, const std::string& frame) {
+        messages.clear();
+        lib.written.clear();
+        button->click();
+        if (frame.empty()) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, QString::fromUtf8("输入值无效!"));
+            EXPECT_TRUE(lib.written.empty());
+        } else {
+            EXPECT_TRUE(messages.empty());
+            ASSERT_EQ(lib.written.size(), 1u);
+            const ByteArray sent(lib.written[0].begin(), lib.written[0].end());
+            EXPECT_EQ(GetHEXString(sent), GetHEXString(*CompleteFrame(frame)));
+        }
+    }
+};
+
+class FieldInput : public ClickFixture, public testing::WithParamInterface<InputRow> {
 protected:
     struct Target {
         QLineEdit* box;
@@ -95,20 +116,7 @@ TEST_P(FieldInput, RefusedWithTheMessageOrSentExactly) {
     const Target t = For(row.field);
     ASSERT_TRUE(t.button->isEnabled());
     t.box->setText(QString::fromStdString(row.text));
-    messages.clear();
-    lib.written.clear();
-    t.button->click();
-
-    if (row.frame.empty()) {
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, QString::fromUtf8("输入值无效!"));
-        EXPECT_TRUE(lib.written.empty());
-    } else {
-        EXPECT_TRUE(messages.empty());
-        ASSERT_EQ(lib.written.size(), 1u);
-        const ByteArray sent(lib.written[0].begin(), lib.written[0].end());
-        EXPECT_EQ(GetHEXString(sent), GetHEXString(*CompleteFrame(row.frame)));
-    }
+    ClickAndExpect(t.button, row.frame);
 }
 
 std::vector<InputRow> BadTexts() {
@@ -186,7 +194,7 @@ void PrintTo(const ReadRow& r, std::ostream* os) {
     *os << r.label;
 }
 
-class ReadWithBadAddress : public WindowFixture, public testing::WithParamInterface<ReadRow> {};
+class ReadWithBadAddress : public ClickFixture, public testing::WithParamInterface<ReadRow> {};
 
 TEST_P(ReadWithBadAddress, BlockReadsSendOthersRefuse) {
     const ReadRow& row = GetParam();
@@ -198,19 +206,7 @@ TEST_P(ReadWithBadAddress, BlockReadsSendOthersRefuse) {
     for (const char* text : {"abc", "", " ", "1.2.3"}) {
         SCOPED_TRACE(text);
         w.Slaveaddr->setText(QString::fromUtf8(text));
-        messages.clear();
-        lib.written.clear();
-        (w.*row.button)->click();
-        if (row.frame.empty()) {
-            ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].text, QString::fromUtf8("输入值无效!"));
-            EXPECT_TRUE(lib.written.empty());
-        } else {
-            EXPECT_TRUE(messages.empty());
-            ASSERT_EQ(lib.written.size(), 1u);
-            const ByteArray sent(lib.written[0].begin(), lib.written[0].end());
-            EXPECT_EQ(GetHEXString(sent), GetHEXString(*CompleteFrame(row.frame)));
-        }
+        ClickAndExpect(w.*row.button, row.frame);
     }
 }
 
