@@ -35,7 +35,7 @@ frmMain::frmMain(SerialLibrary& library, TickSource& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       library_(library), clock_(clock) {
-    setWindowTitle(u"TM60 变送器 调试软件 "_s + QString::fromUtf8(maker::kWebAddress).toUpper());
+    setWindowTitle(tr("TM60 变送器 调试软件 ") + QString::fromUtf8(maker::kWebAddress).toUpper());
     setWindowIcon(ProgramIcon());
     setFixedSize(664, 646);
     BuildControls();
@@ -97,11 +97,11 @@ void frmMain::ConnectEngine() {
     connect(e, &device::RequestEngine::Message, this, &frmMain::ShowEngineMessage);
     connect(e, &device::RequestEngine::FrameSent, this, [this](const ByteArray& frame) {
         if (AllowMonitor)
-            AppendMonitor(u"发送: \r\n"_s + QString::fromStdString(GetHEXString(frame)));
+            AppendMonitor(tr("发送: ") + u"\r\n"_s + QString::fromStdString(GetHEXString(frame)));
     });
     connect(e, &device::RequestEngine::FrameReceived, this, [this](const ByteArray& frame) {
         if (AllowMonitor)
-            AppendMonitor(u"接收: \r\n"_s + QString::fromStdString(GetHEXString(frame)));
+            AppendMonitor(tr("接收: ") + u"\r\n"_s + QString::fromStdString(GetHEXString(frame)));
     });
     PushDecodeContext();
 }
@@ -109,13 +109,13 @@ void frmMain::ConnectEngine() {
 void frmMain::ShowEngineMessage(device::EngineMessage message) {
     switch (message) {
     case device::EngineMessage::PortNotOpen:
-        ShowMessage(u"串口未打开!"_s, QMessageBox::Information);
+        ShowMessage(tr("串口未打开!"), QMessageBox::Information);
         return;
     case device::EngineMessage::SendFailed:
-        ShowMessage(u"串口发送失败!"_s, QMessageBox::Information);
+        ShowMessage(tr("串口发送失败!"), QMessageBox::Information);
         return;
     case device::EngineMessage::ResetSucceeded:
-        ShowMessage(u"复位成功"_s);
+        ShowMessage(tr("复位成功"));
         return;
     }
 }
@@ -131,7 +131,7 @@ void frmMain::FillPortList() {
         const int stored = settings::ReadPosition(kKeyComPort);
         ComboPort->setCurrentIndex(stored < ComboPort->count() ? stored : 0);
     } else {
-        ShowMessage(u"未发现串口!"_s, QMessageBox::Information, u"警告"_s);
+        ShowMessage(tr("未发现串口!"), QMessageBox::Information, tr("警告"));
     }
 }
 

@@ -168,7 +168,7 @@ void frmMain::ReadClick(ReadOp op) {
         return;
     const auto aa = protocol::AddressByte(Slaveaddr->text().toStdString());
     if (!aa && protocol::ReadUsesAddress(op)) {
-        ShowMessage(u"输入值无效!"_s, QMessageBox::Information);
+        ShowMessage(tr("输入值无效!"), QMessageBox::Information);
         return;
     }
     const protocol::ReadPlan plan = protocol::PlanRead(
@@ -193,10 +193,10 @@ void frmMain::WriteClick(WriteOp op) {
     const protocol::WritePlan plan = protocol::PlanWrite(op, in);
     switch (plan.error) {
     case protocol::WriteError::NeedsSelection:
-        ShowMessage(u"请先选择\r\n"_s);
+        ShowMessage(tr("请先选择") + u"\r\n"_s);
         return;
     case protocol::WriteError::InvalidInput:
-        ShowMessage(u"输入值无效!"_s, QMessageBox::Information);
+        ShowMessage(tr("输入值无效!"), QMessageBox::Information);
         return;
     case protocol::WriteError::None:
         break;

@@ -51,17 +51,19 @@ void frmMain::Command1_Click() {
 }
 
 void frmMain::oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate) {
-    AppendMonitor(u"开始检测: COM-%1, 波特率 = %2"_s.arg(CurCommPort).arg(CurBaudrate));
+    AppendMonitor(tr("开始检测: COM-%1, 波特率 = %2").arg(CurCommPort).arg(CurBaudrate));
 }
 
 void frmMain::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK) {
-    AppendMonitor(u"完成检测: COM-%1, 波特率 = %2, %3"_s.arg(CurCommPort)
+    AppendMonitor(tr("完成检测: COM-%1, 波特率 = %2, %3")
+                      .arg(CurCommPort)
                       .arg(CurBaudrate)
-                      .arg(isOK ? u"通讯正常"_s : u"通讯超时"_s));
+                      .arg(isOK ? tr("通讯正常") : tr("通讯超时")));
 }
 
 void frmMain::oAC_RecvData(const ByteArray& outData, bool& isContinue) {
-    AppendMonitor(u"收到: \r\n    "_s + QString::fromStdString(cAutoComm::GetHEXString(outData)));
+    AppendMonitor(tr("收到: ") + u"\r\n    "_s +
+                  QString::fromStdString(cAutoComm::GetHEXString(outData)));
     isContinue = false;
     if (!oAC)
         return;
@@ -74,7 +76,7 @@ void frmMain::oAC_RecvData(const ByteArray& outData, bool& isContinue) {
 }
 
 void frmMain::oAC_AllOK() {
-    AppendMonitor(u"检测完成!"_s);
+    AppendMonitor(tr("检测完成!"));
     ReleaseDetector();
     Command1->setEnabled(true);
 }

@@ -29,4 +29,9 @@ void SavePosition(const QString& key, int position) {
     s.sync();
 }
 
+QString ReadText(const QString& key) {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, ApplicationName());
+    return s.value(kSection + QLatin1Char('/') + key).toString().trimmed();
+}
+
 } // namespace settings

@@ -12,5 +12,7 @@ QString ApplicationName();
 // A stored list position; a missing, non-numeric or negative value gives `fallback`.
 int ReadPosition(const QString& key, int fallback = 0);
 void SavePosition(const QString& key, int position);
+// A stored text; empty when missing.
+QString ReadText(const QString& key);
 
 } // namespace settings

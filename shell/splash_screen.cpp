@@ -48,7 +48,7 @@ frmSplash::frmSplash(QWidget* parent)
     Timer1 = new UiTimer(this, false, kTickMs);
     connect(Timer1, &UiTimer::Tick, this, &frmSplash::Timer1_Timer);
 
-    Frame1 = new CaptionFrame(QString::fromUtf8("版权信息"), this);
+    Frame1 = new CaptionFrame(tr("版权信息"), this);
     Place(Frame1, 0, 9630, 12030, 1005);
     Frame1->setMouseTracking(true);
     Frame1->installEventFilter(this);
@@ -77,9 +77,8 @@ frmSplash::frmSplash(QWidget* parent)
 }
 
 void frmSplash::Form_Load() {
-    Label1->setText(QString::fromUtf8("TM60 温度变送模块调试软件 ") +
-                    QString::fromUtf8(maker::kCompanyName) + QStringLiteral(" ") +
-                    QString::fromUtf8(maker::kVersion));
+    Label1->setText(tr("TM60 温度变送模块调试软件 ") + QString::fromUtf8(maker::kCompanyName) +
+                    QStringLiteral(" ") + QString::fromUtf8(maker::kVersion));
 }
 
 void frmSplash::Form_Activate() {

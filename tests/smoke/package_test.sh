@@ -20,6 +20,7 @@ done
 dpkg -x "$deb" "$work/unpacked"
 for f in usr/bin/tm60tool usr/bin/tm60-sim usr/bin/tm60ctl usr/share/man/man1/tm60ctl.1 \
          usr/share/bash-completion/completions/tm60ctl usr/share/applications/tm60tool.desktop \
+         usr/share/metainfo/io.github.tm60tool.metainfo.xml \
          usr/share/icons/hicolor/256x256/apps/tm60tool.png \
          usr/share/icons/hicolor/24x24/apps/tm60tool.png usr/share/tm60tool/tm60tool.ico; do
   [ -e "$work/unpacked/$f" ] || fail "the package has no $f"

@@ -25,6 +25,8 @@ for _ in $(seq 200); do [ -e "$work/ttyTM60" ] && break; sleep 0.05; done
 
 export XDG_CONFIG_HOME="$work/config" TM60_PORTS="$work/ttyTM60"
 unset QT_QPA_PLATFORM
+# The Chinese window, whatever the machine's language.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
 "$tool" 2>"$work/tool.log" &
 tool_pid=$!
 

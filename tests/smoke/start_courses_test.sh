@@ -49,6 +49,8 @@ for _ in $(seq 200); do [ -e "$work/ttyTM60" ] && break; sleep 0.05; done
 [ -e "$work/ttyTM60" ] || fail "the simulator made no link"
 
 unset QT_QPA_PLATFORM
+# The Chinese window, whatever the machine's language.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
 export XDG_CONFIG_HOME="$work/config"
 
 hex() { printf '0x%x' "$1"; }
