@@ -31,6 +31,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
     CLI::App app{kDescription, "tm60ctl"};
     app.footer(kFooter);
     app.require_subcommand(1);
+    // Options are -x and --x everywhere; an argument starting with / is a path.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("tm60ctl ") + TM60_VERSION);
     app.option_defaults()->always_capture_default();
 

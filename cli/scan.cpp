@@ -15,7 +15,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#else
 #include <unistd.h>
+#endif
 
 namespace cli {
 

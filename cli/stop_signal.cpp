@@ -16,11 +16,16 @@ extern "C" void OnStop(int) {
 } // namespace
 
 void CatchStopSignals() {
+#ifdef _WIN32
+    std::signal(SIGINT, OnStop);
+    std::signal(SIGTERM, OnStop);
+#else
     struct sigaction sa {};
     sa.sa_handler = OnStop;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+#endif
 }
 
 bool StopAsked() {

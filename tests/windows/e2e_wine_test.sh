@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# tm60ctl.exe under Wine against tm60-sim, through Wine's serial layer: the simulators'
+# ptys are Wine's COM5 and COM6. Read with --json, a write and its read-back, no answer,
+# backup and restore, a scan over both ports, and a short watch to CSV.
+# Usage: e2e_wine_test.sh TM60CTL_EXE TM60SIM WINEPREFIX
+set -euo pipefail
+exe=$1 sim=$2
+WINEPREFIX=$(realpath -m "$3")
+export WINEPREFIX WINEDEBUG=-all
+wine=/usr/lib/wine/wine64
+work=$(mktemp -d "${TMPDIR:-/tmp}/tm60-wine-XXXXXX")
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -f "$WINEPREFIX/dosdevices/com5" "$WINEPREFIX/dosdevices/com6"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "windows: $*" >&2; exit 1; }
+
+[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+
+"$sim" --link "$work/com5" --model N 2>"$work/sim5.log" & pids+=($!)
+"$sim" --link "$work/com6" --baud 57600 --address 37 2>"$work/sim6.log" & pids+=($!)
+for _ in $(seq 200); do [ -e "$work/com5" ] && [ -e "$work/com6" ] && break; sleep 0.05; done
+ln -sf "$(readlink -f "$work/com5")" "$WINEPREFIX/dosdevices/com5"
+ln -sf "$(readlink -f "$work/com6")" "$WINEPREFIX/dosdevices/com6"
+
+ctl() { "$wine" "$exe" "$@" 2>"$work/err" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+expect() { # WHAT EXPECTED ACTUAL
+  [ "$2" = "$3" ] || fail "$1: \"$3\", not \"$2\" ($(tr -d '\r' <"$work/err"))"
+}
+
+expect "read --json" '{"ch1":25.0,"ch2":25.3}' "$(ctl -p COM5 -m N read ch1 ch2 --json)"
+expect "write" 'offset1  0.5 °C' "$(ctl -p COM5 -m N write offset1=0.5)"
+expect "read back" 'offset1  0.5 °C' "$(ctl -p COM5 -m N read offset1)"
+status=0
+ctl -p COM5 -a 9 --retries 0 --timeout 200 read ch1 >/dev/null || status=$?
+expect "no answer, exit status" 1 "$status"
+grep -q 'no answer from address 9 on COM5' "$work/err" || fail "no answer: $(cat "$work/err")"
+
+ctl -p COM5 -m N backup "$work/backup.json" >/dev/null || fail "backup: $(cat "$work/err")"
+grep -q '"offset1": 0.5' "$work/backup.json" || fail "backup: $(cat "$work/backup.json")"
+ctl -p COM5 -m N write offset1=-1 >/dev/null || fail "write: $(cat "$work/err")"
+ctl -p COM5 -m N restore "$work/backup.json" >/dev/null || fail "restore: $(cat "$work/err")"
+expect "restored" 'offset1  0.5 °C' "$(ctl -p COM5 -m N read offset1)"
+
+scan=$(ctl scan --ports COM5,COM6 --bauds 57600,9600) || fail "scan: $(cat "$work/err")"
+grep -q '^COM5 9600 none 1 1 ' <<<"$scan" || fail "scan found no module on COM5: $scan"
+grep -q '^COM6 57600 none 1 37 ' <<<"$scan" || fail "scan found no module on COM6: $scan"
+
+ctl -p COM5 watch --count 3 --interval 0 --csv "$work/watch.csv" >/dev/null ||
+  fail "watch: $(cat "$work/err")"
+rows=$(tr -d '\r' <"$work/watch.csv")
+expect "csv header" 'time,address,ch1,ch2,error' "$(head -1 <<<"$rows")"
+expect "csv rows" 4 "$(wc -l <<<"$rows" | tr -d ' ')"
+grep -q ',1,25,25.3,$' <<<"$(sed -n 2p <<<"$rows")" || fail "csv row: $(sed -n 2p <<<"$rows")"
+echo "windows: tm60ctl.exe under Wine: read, write, no answer, backup, restore, scan, watch: ok"
