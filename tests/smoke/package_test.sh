@@ -18,7 +18,9 @@ for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
 done
 
 dpkg -x "$deb" "$work/unpacked"
-for f in usr/bin/tm60tool usr/bin/tm60-sim usr/bin/tm60ctl usr/share/man/man1/tm60ctl.1 \
+for f in usr/bin/tm60tool usr/bin/tm60-sim usr/bin/tm60ctl usr/share/man/man1/tm60ctl.1.gz \
+         usr/share/man/man1/tm60tool.1.gz usr/share/man/man1/tm60-sim.1.gz \
+         usr/share/doc/tm60tool/copyright usr/share/doc/tm60tool/changelog.gz \
          usr/share/bash-completion/completions/tm60ctl usr/share/applications/tm60tool.desktop \
          usr/share/metainfo/io.github.tm60tool.metainfo.xml \
          usr/share/icons/hicolor/256x256/apps/tm60tool.png \
@@ -33,7 +35,7 @@ fi
 
 grep -q 'libmodbus5' <<<"$depends" || fail "Depends lacks libmodbus5: $depends"
 "$work/unpacked/usr/bin/tm60ctl" --version | grep -q '^tm60ctl ' || fail "the installed tm60ctl does not run"
-grep -q 'read' "$work/unpacked/usr/share/man/man1/tm60ctl.1" || fail "the man page has no commands"
+zgrep -q 'read' "$work/unpacked/usr/share/man/man1/tm60ctl.1.gz" || fail "the man page has no commands"
 bash -n "$work/unpacked/usr/share/bash-completion/completions/tm60ctl" ||
   fail "the bash completion does not parse"
 

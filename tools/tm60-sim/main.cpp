@@ -22,6 +22,10 @@ void OnSignal(int) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("tm60-sim %s\n", TM60_VERSION);
+        return 0;
+    }
     SimOptions options;
     std::string error;
     bool help = false;

@@ -34,6 +34,7 @@ const char* const kUsage =
     "                        whole content replaces the fault flags (empty: no faults)\n"
     "\n"
     "  --verbose             log each request and reply as hex on stderr\n"
+    "  --help, --version     this text, the version\n"
     "\n"
     "Reads and writes to address 0 are served as if sent to the module's own address.\n"
     "A new station address applies at once; new line settings apply at the next restart.\n"
