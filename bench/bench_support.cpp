@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <algorithm>
 #include <cstdio>
 
@@ -20,6 +22,21 @@ std::string Summary(const std::vector<double>& ms) {
     std::snprintf(buf, sizeof buf, "median %.1f ms (p10 %.1f, p90 %.1f, n %zu)", Median(ms),
                   Quantile(ms, 0.1), Quantile(ms, 0.9), ms.size());
     return buf;
+}
+
+double RunMs(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err,
+             int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(timeoutMs);
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (err)
+        *err = p.readAllStandardError();
+    return ms;
 }
 
 } // namespace bench

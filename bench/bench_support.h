@@ -1,6 +1,9 @@
 // Order statistics for the measurements' reports.
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -14,5 +17,10 @@ inline double Median(const std::vector<double>& s) {
 
 // A line for the report: "median X ms (p10 A, p90 B, n N)".
 std::string Summary(const std::vector<double>& ms);
+
+// Runs a program to its end (at most `timeoutMs`) and gives its wall time in ms, and
+// what it wrote when asked.
+double RunMs(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+             QByteArray* err = nullptr, int timeoutMs = 60000);
 
 } // namespace bench

@@ -11,22 +11,6 @@
 #include <cstdio>
 #include <set>
 
-namespace {
-
-double RunMs(const QString& program, const QStringList& args, QByteArray* err = nullptr) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    if (err)
-        *err = p.readAllStandardError();
-    return ms;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
@@ -37,7 +21,7 @@ int main(int argc, char** argv) {
 
     // The frames of one read, from its monitor lines: bytes on the wire both ways.
     QByteArray monitor;
-    RunMs(ctl, read + QStringList{"-v"}, &monitor);
+    bench::RunMs(ctl, read + QStringList{"-v"}, nullptr, &monitor);
     int frames = 0, bytes = 0;
     for (const QByteArray& line : monitor.split('\n')) {
         if (line.isEmpty() || line.startsWith("\xE5\x8F\x91") || line.startsWith("\xE6\x8E\xA5"))
@@ -49,8 +33,8 @@ int main(int argc, char** argv) {
 
     std::vector<double> ctlMs, startMs, mbpollMs;
     for (int i = 0; i < runs; ++i) {
-        ctlMs.push_back(RunMs(ctl, read));
-        startMs.push_back(RunMs(ctl, {"--version"}));
+        ctlMs.push_back(bench::RunMs(ctl, read));
+        startMs.push_back(bench::RunMs(ctl, {"--version"}));
     }
     // mbpoll reads one block a run: the same registers in the same blocks.
     std::set<int> registers;
@@ -67,9 +51,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         double sum = 0;
         for (const auto& [start, count] : blocks)
-            sum += RunMs("mbpoll", {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4",
-                                    "-0", "-1", "-r", QString::number(start), "-c",
-                                    QString::number(count), link});
+            sum += bench::RunMs("mbpoll", {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t",
+                                           "4", "-0", "-1", "-r", QString::number(start), "-c",
+                                           QString::number(count), link});
         mbpollMs.push_back(sum);
     }
     int values = 0;

@@ -20,19 +20,6 @@
 #include <QPushButton>
 #include <cstdio>
 
-namespace {
-
-double RunMs(const QString& program, const QStringList& args) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -88,8 +75,9 @@ int main(int argc, char** argv) {
                               "-t", "4",   "-0", "-1", "-r", "40",   "-c", "1"};
     std::vector<double> withIo, withoutIo;
     for (int i = 0; i < 20; ++i) {
-        withIo.push_back(RunMs("mbpoll", base + QStringList{QString::fromStdString(b.sim.link())}));
-        withoutIo.push_back(RunMs("mbpoll", base + QStringList{"/dev/tm60-no-such-port"}));
+        withIo.push_back(
+            bench::RunMs("mbpoll", base + QStringList{QString::fromStdString(b.sim.link())}));
+        withoutIo.push_back(bench::RunMs("mbpoll", base + QStringList{"/dev/tm60-no-such-port"}));
     }
     const double floor = bench::Median(withIo) - bench::Median(withoutIo);
 

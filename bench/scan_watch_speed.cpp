@@ -17,17 +17,6 @@
 
 namespace {
 
-double RunMs(const QStringList& args, QByteArray* out = nullptr) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(QStringLiteral(TM60CTL_PATH), args);
-    p.waitForFinished(-1);
-    if (out)
-        *out = p.readAllStandardOutput();
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
 // Resident kB and CPU seconds of a process, from /proc.
 std::pair<long, double> Usage(qint64 pid) {
     long rss = 0;
@@ -52,6 +41,10 @@ std::pair<long, double> Usage(qint64 pid) {
 // The per-probe time-out tm60ctl uses at a rate, 8N1: request and answer (8 and 13
 // bytes) and 3.5 characters of silence, 10 bits a character, plus 20 ms of answer time,
 // never below 50 ms.
+double Ctl(const QStringList& args, QByteArray* out = nullptr) {
+    return bench::RunMs(QStringLiteral(TM60CTL_PATH), args, out, nullptr, -1);
+}
+
 double ProbeTimeoutMs(int baud) {
     const double ms = (8 + 13 + 3.5) * 10 * 1000.0 / baud + 20;
     return ms < 50 ? 50 : static_cast<int>(ms + 0.5);
@@ -73,8 +66,8 @@ int main(int argc, char** argv) {
         eight += (eight.isEmpty() ? "" : ",") + QString::fromStdString(s->link());
     std::vector<double> one, all;
     for (int i = 0; i < runs; ++i) {
-        one.push_back(RunMs({"scan", "--ports", QString::fromStdString(silent[0]->link())}));
-        all.push_back(RunMs({"scan", "--ports", eight}));
+        one.push_back(Ctl({"scan", "--ports", QString::fromStdString(silent[0]->link())}));
+        all.push_back(Ctl({"scan", "--ports", eight}));
     }
     double predicted = 0;
     for (int baud : {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200})
@@ -90,10 +83,10 @@ int main(int argc, char** argv) {
     for (int baud : {9600, 115200}) {
         SimProcess sim({"--baud", std::to_string(baud)}, 0);
         QByteArray out;
-        const double ms = RunMs({"-p", QString::fromStdString(sim.link()), "-b",
-                                 QString::number(baud), "watch", "--interval", "0", "--duration",
-                                 "5", "--json"},
-                                &out);
+        const double ms =
+            Ctl({"-p", QString::fromStdString(sim.link()), "-b", QString::number(baud), "watch",
+                 "--interval", "0", "--duration", "5", "--json"},
+                &out);
         const double samples = static_cast<double>(out.count('\n'));
         const double rate = samples / (ms / 1000.0);
         const double limit = 1.0 / ((8 + 9 + 2 * 3.5) * 10.0 / baud);

@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "options.h"
 #include "values.h"
 
 #include <nlohmann/json.hpp>
@@ -32,22 +33,6 @@ int LineAtByte(const std::string& text, std::size_t byte) {
 }
 
 } // namespace
-
-std::string ModelLetter(int modelIndex) {
-    static const char kLetters[] = "NDHPK";
-    return modelIndex >= 0 && modelIndex < protocol::kModelCount
-               ? std::string(1, kLetters[modelIndex])
-               : std::string();
-}
-
-int ModelIndexOf(const std::string& letter) {
-    if (letter.empty())
-        return -1;
-    for (int i = 0; i < protocol::kModelCount; ++i)
-        if (letter == ModelLetter(i))
-            return i;
-    return -2;
-}
 
 std::optional<Backup> ParseBackup(const std::string& text, std::string& error) {
     json doc;

@@ -24,9 +24,4 @@ std::optional<Backup> ParseBackup(const std::string& text, std::string& error);
 // The 1-based line where `"key"` first appears in a backup's text; 1 when it does not.
 int LineOfKey(const std::string& text, const std::string& key);
 
-// The model letter of a model index ("N" .. "K"), empty for none; and back (-1 for none,
-// -2 for an unknown letter).
-std::string ModelLetter(int modelIndex);
-int ModelIndexOf(const std::string& letter);
-
 } // namespace cli

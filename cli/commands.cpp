@@ -174,9 +174,11 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
         Error("the communication reset was not echoed as sent");
         return kMismatch;
     }
-    std::printf("%s\n", op == protocol::WriteOp::CommReset
-                            ? "reset: the module is at 9600 8N1, address 1"
-                            : "restarted");
+    if (op == protocol::WriteOp::CommReset)
+        std::printf("reset: the module is at %d 8N1, address %d\n", protocol::kResetBaud,
+                    protocol::kResetAddress);
+    else
+        std::printf("restarted\n");
     return kDone;
 }
 

@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 namespace cli {
 
@@ -26,6 +28,50 @@ Examples:
   tm60ctl -p /dev/ttyUSB0 backup module.json)";
 
 } // namespace
+
+std::string ModelLetter(int modelIndex) {
+    static const char kLetters[] = "NDHPK";
+    return modelIndex >= 0 && modelIndex < protocol::kModelCount
+               ? std::string(1, kLetters[modelIndex])
+               : std::string();
+}
+
+int ModelIndexOf(const std::string& letter) {
+    if (letter.empty())
+        return -1;
+    for (int i = 0; i < protocol::kModelCount; ++i)
+        if (letter == ModelLetter(i))
+            return i;
+    return -2;
+}
+
+std::vector<int> ParseNumberList(const std::string& text, std::string& error, int lo, int hi,
+                                 const char* what) {
+    std::vector<int> out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        const auto dash = item.find('-', 1);
+        char* end = nullptr;
+        const long a = std::strtol(item.c_str(), &end, 10);
+        long b = a;
+        bool ok = end != item.c_str();
+        if (dash != std::string::npos) {
+            ok = ok && end == item.c_str() + dash;
+            b = std::strtol(item.c_str() + dash + 1, &end, 10);
+        }
+        ok = ok && *end == '\0' && a >= lo && b <= hi && a <= b;
+        if (!ok) {
+            error = std::string(what) + " takes " + std::to_string(lo) + " to " +
+                    std::to_string(hi) + " in a list such as 1,5,10-20, not \"" + item + "\"";
+            return {};
+        }
+        for (long n = a; n <= b; ++n)
+            out.push_back(static_cast<int>(n));
+    }
+    if (out.empty())
+        error = std::string(what) + " is empty";
+    return out;
+}
 
 int ParseOptions(int argc, char** argv, Options& o) {
     CLI::App app{kDescription, "tm60ctl"};
@@ -119,11 +165,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
     o.command = app.get_subcommands().front()->get_name();
     o.timeoutGiven = app.count("--timeout") > 0;
-    static const char kModels[] = "NDHPK";
-    o.modelIndex = -1;
-    for (int i = 0; i < protocol::kModelCount; ++i)
-        if (o.model.size() == 1 && o.model[0] == kModels[i])
-            o.modelIndex = i;
+    o.modelIndex = ModelIndexOf(o.model); // CLI11 has checked the letter
     if (o.port.empty() && o.command != "names" && o.command != "scan") {
         std::fprintf(stderr, "tm60ctl: %s needs --port (a device path, COMn or tcp://HOST)\n",
                      o.command.c_str());

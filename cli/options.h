@@ -43,6 +43,16 @@ struct Options {
     std::string watchAddresses; // empty: --address
 };
 
+// The model letter of a model index ("N" .. "K"), empty for none; and back (-1 for none,
+// -2 for an unknown letter).
+std::string ModelLetter(int modelIndex);
+int ModelIndexOf(const std::string& letter);
+
+// "1,5,10-20" as numbers, each in lo..hi; empty, with `error` naming `what`, when a
+// piece is not.
+std::vector<int> ParseNumberList(const std::string& text, std::string& error, int lo, int hi,
+                                 const char* what);
+
 // Parses argv. Returns -1 when the command should run, else the exit status (help
 // printed: 0; bad usage, with the message on stderr: 2).
 int ParseOptions(int argc, char** argv, Options& out);

@@ -41,34 +41,6 @@ struct Setting {
     std::string parity;
 };
 
-std::vector<int> ParseList(const std::string& text, std::string& error, int lo, int hi,
-                           const char* what) {
-    std::vector<int> out;
-    std::stringstream in(text);
-    for (std::string item; std::getline(in, item, ',');) {
-        const auto dash = item.find('-', 1);
-        char* end = nullptr;
-        const long a = std::strtol(item.c_str(), &end, 10);
-        long b = a;
-        bool ok = end != item.c_str();
-        if (dash != std::string::npos) {
-            ok = ok && end == item.c_str() + dash;
-            b = std::strtol(item.c_str() + dash + 1, &end, 10);
-        }
-        ok = ok && *end == '\0' && a >= lo && b <= hi && a <= b;
-        if (!ok) {
-            error = std::string(what) + " takes " + std::to_string(lo) + " to " +
-                    std::to_string(hi) + " in a list such as 1,5,10-20, not \"" + item + "\"";
-            return {};
-        }
-        for (long n = a; n <= b; ++n)
-            out.push_back(static_cast<int>(n));
-    }
-    if (out.empty())
-        error = std::string(what) + " is empty";
-    return out;
-}
-
 struct Found {
     std::string port;
     int baud;
@@ -168,10 +140,12 @@ private:
             return;
         Found f{name, s.baud, s.parity, o_.stopBits, address, -1};
         if (r.status == ExchangeResult::Ok) {
+            // Register n of the block is at bytes 3 + 2n and 4 + 2n.
             const ByteArray& b = r.block;
-            if (b.size() >= 13 && b[2] == 8) {
+            const std::size_t id = 3 + 2u * (last - first);
+            if (b.size() == id + 4 && b[2] == 2 * (last - first + 1)) {
                 f.address = b[3] << 8 | b[4];
-                f.id = b[9] << 8 | b[10];
+                f.id = b[id] << 8 | b[id + 1];
             } else {
                 f.address = b[0];
             }
@@ -290,14 +264,14 @@ int Scan(const Options& o) {
                 bauds.push_back(*rate);
         }
     } else {
-        bauds = ParseList(o.bauds, error, 50, 4000000, "--bauds");
+        bauds = ParseNumberList(o.bauds, error, 50, 4000000, "--bauds");
         if (bauds.empty()) {
             std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
             return kUsage;
         }
     }
     const std::vector<int> addresses =
-        ParseList(o.addresses, error, 0, protocol::kLastStation, "--addresses");
+        ParseNumberList(o.addresses, error, 0, protocol::kLastStation, "--addresses");
     if (addresses.empty()) {
         std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
         return kUsage;

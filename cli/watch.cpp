@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace cli {
@@ -200,19 +199,14 @@ int Watch(const Options& given) {
     std::vector<const ValueInfo*> values;
     if (!SelectValues(o, names, false, values))
         return kUsage;
-    std::vector<int> addresses;
-    if (o.watchAddresses.empty()) {
-        addresses.push_back(o.address);
-    } else {
-        std::stringstream in(o.watchAddresses);
-        for (std::string item; std::getline(in, item, ',');) {
-            char* end = nullptr;
-            const long a = std::strtol(item.c_str(), &end, 10);
-            if (item.empty() || *end != '\0' || a < 0 || a > protocol::kLastStation) {
-                Error("--address takes station addresses 0 to 247, not \"" + item + "\"");
-                return kUsage;
-            }
-            addresses.push_back(static_cast<int>(a));
+    std::vector<int> addresses{o.address};
+    if (!o.watchAddresses.empty()) {
+        std::string error;
+        addresses =
+            ParseNumberList(o.watchAddresses, error, 0, protocol::kLastStation, "--address");
+        if (addresses.empty()) {
+            Error(error);
+            return kUsage;
         }
     }
     std::FILE* csv = nullptr;

@@ -47,9 +47,9 @@ Language Choose(const QStringList& arguments, const QString& setting, const QLoc
     if (system.language() == QLocale::C)
         return Language::Chinese;
     const QStringList ui = system.uiLanguages();
-    if (!ui.isEmpty() && Named(ui.first().left(2), chosen))
-        return chosen;
-    return ui.isEmpty() || ui.first().startsWith(u"zh"_s) ? Language::Chinese : Language::English;
+    if (ui.isEmpty())
+        return Language::Chinese;
+    return Named(ui.first(), chosen) ? chosen : Language::English;
 }
 
 bool Install(QCoreApplication& app, Language language) {

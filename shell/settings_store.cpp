@@ -15,11 +15,14 @@ QString ApplicationName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-int ReadPosition(const QString& key, int fallback) {
+QString ReadText(const QString& key) {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, ApplicationName());
-    const QString text = s.value(kSection + QLatin1Char('/') + key).toString();
+    return s.value(kSection + QLatin1Char('/') + key).toString().trimmed();
+}
+
+int ReadPosition(const QString& key, int fallback) {
     bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
+    const int value = ReadText(key).toInt(&ok);
     return ok && value >= 0 ? value : fallback;
 }
 
@@ -27,11 +30,6 @@ void SavePosition(const QString& key, int position) {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, ApplicationName());
     s.setValue(kSection + QLatin1Char('/') + key, QString::number(position));
     s.sync();
-}
-
-QString ReadText(const QString& key) {
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, ApplicationName());
-    return s.value(kSection + QLatin1Char('/') + key).toString().trimmed();
 }
 
 } // namespace settings
