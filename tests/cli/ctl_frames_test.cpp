@@ -56,9 +56,10 @@ std::map<std::string, std::string> Recorded() {
     std::map<std::string, std::string> out;
     std::string name;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("== ", 0) == 0)
+        if (line.rfind("== ", 0) == 0) {
             name = line.substr(3);
-        else if (!name.empty())
+            out[name];
+        } else if (!name.empty())
             out[name] += line + "\n";
     }
     return out;
@@ -104,6 +105,10 @@ const FrameCase kCases[] = {
     {"Names",              {}, {"names"}, ""},
 };
 // clang-format on
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CtlFrames : public testing::TestWithParam<FrameCase> {};
 
