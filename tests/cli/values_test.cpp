@@ -154,12 +154,12 @@ TEST_P(ValueText, WritesTheFrameOrIsRefused) {
     std::string error;
     const auto w = EncodeValue(*v, r.text, 1, r.model, error);
     if (*r.command == '\0') {
-        EXPECT_FALSE(w) << w->commandText;
+        EXPECT_FALSE(w) << CommandText(w->request);
         EXPECT_NE(error.find(r.value), std::string::npos) << error;
         return;
     }
     ASSERT_TRUE(w) << error;
-    EXPECT_EQ(Upper(w->commandText), r.command);
+    EXPECT_EQ(Upper(CommandText(w->request)), r.command);
     const auto bytes = GetByteArrForHexString(r.command);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(w->address, (*bytes)[2] << 8 | (*bytes)[3]);

@@ -25,7 +25,7 @@ TEST_P(Write, CommandText) {
     const WritePlan plan = PlanWrite(r.op, {"1", r.listIndex, r.field1, r.field2, r.model});
     EXPECT_EQ(plan.error, WriteError::None);
     EXPECT_EQ(plan.code, code::kWrite);
-    EXPECT_EQ(plan.commandText, r.text);
+    EXPECT_EQ(CommandText(plan.request), r.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,10 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Write, RestartAndCommunicationReset) {
     const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1});
     EXPECT_EQ(restart.code, code::kWrite);
-    EXPECT_EQ(restart.commandText, "01 06 00 25 5A A5");
+    EXPECT_EQ(CommandText(restart.request), "01 06 00 25 5A A5");
     const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1});
     EXPECT_EQ(reset.code, code::kCommReset);
-    EXPECT_EQ(reset.commandText, "01 06 01 09 A5 5A");
+    EXPECT_EQ(CommandText(reset.request), "01 06 01 09 A5 5A");
     EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 A5 5A")));
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 5A A5"))) << "byte order";
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00")));
@@ -103,7 +103,7 @@ TEST_P(BadInput, SendsNothing) {
     const BadRow& r = GetParam();
     const WritePlan plan = PlanWrite(r.op, {r.slave, 1, r.field, r.field, r.model});
     EXPECT_EQ(plan.error, WriteError::InvalidInput);
-    EXPECT_TRUE(plan.commandText.empty());
+    EXPECT_TRUE(plan.request.words.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
