@@ -71,6 +71,7 @@ public:
         return -1;
     }
     void Interrupt() { ::kill(pid_, SIGINT); }
+    void Signal(int signal) { ::kill(pid_, signal); }
     std::string out() const { return ReadFile(dir_ + "/out"); }
     std::string err() const { return ReadFile(dir_ + "/err"); }
 
@@ -174,6 +175,17 @@ TEST(Scan, CtrlCStopsCleanly) {
     EXPECT_EQ(scan.Wait(10s), 130);
     EXPECT_NE(scan.err().find("scan stopped: 0 module(s) found so far"), std::string::npos)
         << scan.err();
+}
+
+// SIGINT or SIGTERM ends every other command with 130, watch with 0.
+TEST(Stop, ACommandStoppedBySignalExits130) {
+    SimProcess silent({"--silent"}, 0);
+    for (int signal : {SIGINT, SIGTERM}) {
+        Child read({"-p", silent.link(), "--timeout", "300", "--retries", "3", "read", "ch1"});
+        std::this_thread::sleep_for(200ms);
+        read.Signal(signal);
+        EXPECT_EQ(read.Wait(30s), 130) << signal;
+    }
 }
 
 class Watch : public testing::Test {
