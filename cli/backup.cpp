@@ -75,7 +75,7 @@ std::optional<Backup> ParseBackup(const std::string& text, std::string& error) {
                 const protocol::ValueInfo* v = protocol::ValueNamed(s.key());
                 if (!v)
                     return fault(s.key(), "unknown value \"" + s.key() + "\"");
-                if (!v->writable)
+                if (!v->writable())
                     return fault(s.key(), "\"" + s.key() + "\" is not a setting");
                 if (s->is_string())
                     b.settings.emplace_back(s.key(), s->get<std::string>());

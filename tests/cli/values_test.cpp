@@ -10,13 +10,19 @@ using namespace protocol;
 
 namespace {
 
-// The window's text or list selection for a raw word under a value's read button.
-Update WindowDecodes(const ValueInfo& v, std::uint16_t raw, int model, bool fine) {
-    const ReadRow& row = RowOf(v.read);
-    const auto block = CompleteFrame(ReadCommand("01", 0, 0).substr(0, 5) + " 02 " + WordText(raw));
-    const int sensors = static_cast<int>(SensorList(model).size);
-    const auto updates = DecodeReply(row.code, *block, {fine, model, sensors});
-    return updates.empty() ? Update::Text(Value::None, "") : updates.front();
+// The window's reading of a raw word under the value's own read button.
+std::optional<Reading> WindowDecodes(const ValueInfo& v, std::uint16_t raw, int model, bool fine) {
+    const std::optional<ReadId> read = ReadOfCode(v.readCode);
+    if (!read)
+        return std::nullopt;
+    const Request request = PlanRead(*read, 1, fine, model);
+    ByteArray block{0x01, kFnReadHolding, 0x02, static_cast<std::uint8_t>(raw >> 8),
+                    static_cast<std::uint8_t>(raw & 0xFF)};
+    block = *CompleteFrame(GetHEXString(block));
+    const Decoded d = Decode(request, block);
+    if (d.readings.empty())
+        return std::nullopt;
+    return d.readings.front().reading;
 }
 
 TEST(WindowAndCommandLine, DecodeTheSameWords) {
@@ -27,28 +33,23 @@ TEST(WindowAndCommandLine, DecodeTheSameWords) {
                 for (std::uint16_t raw : raws) {
                     SCOPED_TRACE(std::string(v.name) + " model " + std::to_string(model) +
                                  (fine ? " fine " : " ") + std::to_string(raw));
-                    const Update w = WindowDecodes(v, raw, model, fine);
+                    const auto w = WindowDecodes(v, raw, model, fine);
                     const Reading c = DecodeWord(v, raw, model, fine);
-                    if (w.value == Value::None) {
-                        EXPECT_EQ(c.kind, Reading::Undecoded);
-                    } else if (w.selection) {
-                        ASSERT_NE(c.kind, Reading::Undecoded);
-                        // The same list entry: the command line's text names it.
-                        if (w.index >= 0 && v.value == Value::ParityCode) {
-                            EXPECT_EQ(c.text, std::string(w.index == 0   ? "none"
-                                                          : w.index == 1 ? "odd"
-                                                                         : "even"));
-                        }
-                        if (w.index >= 0 && v.value == Value::SensorType) {
-                            EXPECT_EQ(c.text, SensorList(model)[static_cast<std::size_t>(w.index)]);
-                        }
-                        if (w.index >= 1 && v.value == Value::BaudCode) {
-                            EXPECT_EQ(c.text, BaudCodes()[static_cast<std::size_t>(w.index)]);
-                        }
-                    } else if (w.text == "错误") {
-                        EXPECT_EQ(c.kind, Reading::SensorError);
-                    } else {
-                        EXPECT_EQ(c.text, w.text);
+                    ASSERT_TRUE(w);
+                    EXPECT_EQ(c.kind, w->kind);
+                    EXPECT_EQ(c.text, w->text);
+                    EXPECT_EQ(c.index, w->index);
+                    // The same list entry: the command line's text names it.
+                    if (c.index >= 0 && c.kind != Reading::Undecoded && v.codes == Codes::Parity) {
+                        EXPECT_EQ(c.text, std::string(c.index == 0   ? "none"
+                                                      : c.index == 1 ? "odd"
+                                                                     : "even"));
+                    }
+                    if (c.index >= 0 && c.kind != Reading::Undecoded && v.codes == Codes::Sensor) {
+                        EXPECT_EQ(c.text, SensorList(model)[static_cast<std::size_t>(c.index)]);
+                    }
+                    if (c.index >= 1 && c.kind != Reading::Undecoded && v.codes == Codes::Baud) {
+                        EXPECT_EQ(c.text, BaudCodes()[static_cast<std::size_t>(c.index)]);
                     }
                 }
             }
@@ -60,16 +61,16 @@ TEST(WindowAndCommandLine, EncodeTheSameFrames) {
     const char* texts[] = {"0",   "1",   "-1",      "0.5",    "-12.8",  "12.7",  "2.5", "3950",
                            "247", "300", "-327.68", "327.67", "3276.7", "1.005", "abc", ""};
     for (const ValueInfo& v : Values()) {
-        if (!v.writable || RowOf(v.write).encoding == Encoding::ListCode)
+        if (!v.writable() || v.encoding == Encoding::ListCode)
             continue;
         for (int model = kNoModel; model < kModelCount; ++model)
             for (const char* text : texts) {
                 SCOPED_TRACE(std::string(v.name) + " model " + std::to_string(model) + " " + text);
                 WriteInput in;
-                in.slaveAddr = "1";
+                in.station = 1;
                 in.modelIndex = model;
                 in.field1 = text;
-                const WritePlan window = PlanWrite(v.write, in);
+                const WritePlan window = PlanWrite(WriteOf(v.name), in);
                 std::string error;
                 const auto cli = EncodeValue(v, text, 1, model, error);
                 if (cli) {

@@ -126,9 +126,9 @@ TEST_F(SimLine, CommunicationResetWorksOnlyJustAfterPowerUp) {
     line->Close();
     ASSERT_EQ(line->Open(1, 19200, 1, 0), 0);
     const std::string restart =
-        "05 06 00 25 " + WordText(protocol::Row(protocol::Reg::Restart).command);
+        "05 06 00 25 " + WordText(protocol::Row(protocol::Id("restart")).command);
     const std::string reset =
-        "05 06 01 09 " + WordText(protocol::Row(protocol::Reg::CommReset).command);
+        "05 06 01 09 " + WordText(protocol::Row(protocol::Id("comm-reset")).command);
 
     // Too late: more than two seconds after power-up the reset is echoed and ignored.
     std::this_thread::sleep_for(std::chrono::milliseconds(protocol::kCommResetWindowMs + 300));
