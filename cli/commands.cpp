@@ -88,7 +88,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::vector<ValueRow> rows;
     bool atRestart = false;
     for (const PlannedWrite& w : writes) {
-        const ExchangeResult r = link->Exchange(w.write.commandText);
+        const ExchangeResult r = link->Exchange(Request::Write(o.address, w.write.address, w.write.word));
         if (r.status != ExchangeResult::Ok) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);
@@ -153,26 +153,21 @@ int Write(const Options& o) {
 }
 
 int Command(const Options& o, protocol::WriteOp op, const char* what) {
-    protocol::WriteInput in;
-    in.slaveAddr = std::to_string(o.address);
-    const protocol::WritePlan plan = protocol::PlanWrite(op, in);
+    const protocol::Register& reg = protocol::Row(
+        op == protocol::WriteOp::CommReset ? protocol::Reg::CommReset : protocol::Reg::Restart);
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
         Error(error);
         return kNoAnswer;
     }
-    const ExchangeResult r = link->Exchange(plan.commandText);
+    const ExchangeResult r = link->Exchange(Request::Write(o.address, reg.address, reg.command));
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message +
               (op == protocol::WriteOp::CommReset
                    ? " (the reset works only within 2 s of the module's power-up)"
                    : ""));
         return StatusOf(r);
-    }
-    if (op == protocol::WriteOp::CommReset && !protocol::CommResetEchoMatches(r.block)) {
-        Error("the communication reset was not echoed as sent");
-        return kMismatch;
     }
     if (op == protocol::WriteOp::CommReset)
         std::printf("reset: the module is at %d 8N1, address %d\n", protocol::kResetBaud,
