@@ -123,8 +123,8 @@ std::string FaultText(const Request& request, const AnswerCheck& c) {
         return "only answers of function " + Hex2(c.function) + " to a request of function " +
                Hex2(request.function);
     case AnswerCheck::WrongCount:
-        return "only read answers of another length than the " +
-               std::to_string(request.count) + " registers asked";
+        return "only read answers of another length than the " + std::to_string(request.count) +
+               " registers asked";
     case AnswerCheck::WrongEcho:
         return "only write echoes that differ from the write";
     case AnswerCheck::Garbled:

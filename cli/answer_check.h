@@ -21,10 +21,10 @@ struct AnswerCheck {
         WrongEcho,     // a write echo that differs from the write
         Garbled,       // too short, or no frame at all
     } verdict = BadCrc;
-    int station = 0;            // the station that answered
-    int function = 0;           // the function of the answer
-    int exceptionCode = 0;      // Exception
-    std::size_t length = 0;     // the frame's bytes, as far as the request tells them
+    int station = 0;                  // the station that answered
+    int function = 0;                 // the function of the answer
+    int exceptionCode = 0;            // Exception
+    std::size_t length = 0;           // the frame's bytes, as far as the request tells them
     std::vector<std::uint16_t> words; // Ok: the registers read, or the word echoed
 };
 

@@ -88,7 +88,8 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::vector<ValueRow> rows;
     bool atRestart = false;
     for (const PlannedWrite& w : writes) {
-        const ExchangeResult r = link->Exchange(Request::Write(o.address, w.write.address, w.write.word));
+        const ExchangeResult r =
+            link->Exchange(Request::Write(o.address, w.write.address, w.write.word));
         if (r.status != ExchangeResult::Ok) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);

@@ -94,7 +94,11 @@ std::string HostText(const PortName& p) {
 ByteArray WireFrame(const ByteArray& pdu, bool tcp) {
     ByteArray out;
     if (tcp) {
-        out = {0, 0, 0, 0, static_cast<std::uint8_t>(pdu.size() >> 8),
+        out = {0,
+               0,
+               0,
+               0,
+               static_cast<std::uint8_t>(pdu.size() >> 8),
                static_cast<std::uint8_t>(pdu.size() & 0xFF)};
         out.insert(out.end(), pdu.begin(), pdu.end());
         return out;
@@ -256,7 +260,8 @@ bool ModbusLink::WaitForAnswer(int timeoutMs) const {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     pollfd p{modbus_get_socket(ctx_), POLLIN, 0};
     while (!StopAsked()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0)
             return false;
         const int slice = static_cast<int>(std::min<long long>(left.count(), kSliceMs));

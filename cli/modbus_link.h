@@ -29,10 +29,10 @@ struct ExchangeResult {
         Stopped,    // SIGINT or SIGTERM while waiting
     } status = NoAnswer;
     std::vector<std::uint16_t> words; // Ok: the registers read, or the word a write echoed
-    int station = 0; // Ok, Exception: who answered (the module's own address behind 0)
-    int exceptionCode = 0;            // Exception
-    std::string message;              // anything but Ok: one line, port and line setting named
-    bool gone = false;                // LineFailed: the device went away (an adapter pulled)
+    int station = 0;       // Ok, Exception: who answered (the module's own address behind 0)
+    int exceptionCode = 0; // Exception
+    std::string message;   // anything but Ok: one line, port and line setting named
+    bool gone = false;     // LineFailed: the device went away (an adapter pulled)
 };
 
 class ModbusLink {

@@ -59,8 +59,8 @@ std::string LockContents() {
     std::string machineId = FirstLine("/etc/machine-id");
     if (machineId.empty())
         machineId = FirstLine("/var/lib/dbus/machine-id");
-    return std::to_string(::getpid()) + "\n" + ProgramOf(::getpid()) + "\n" + MachineName() +
-           "\n" + machineId + "\n" + FirstLine("/proc/sys/kernel/random/boot_id") + "\n";
+    return std::to_string(::getpid()) + "\n" + ProgramOf(::getpid()) + "\n" + MachineName() + "\n" +
+           machineId + "\n" + FirstLine("/proc/sys/kernel/random/boot_id") + "\n";
 }
 
 struct LockInfo {
