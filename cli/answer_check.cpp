@@ -34,11 +34,15 @@ void CheckBody(const Request& q, const std::uint8_t* body, std::size_t n, Answer
         for (std::uint16_t k = 0; k < q.count; ++k)
             c.words.push_back(WordAt(body + 1 + 2 * k));
     } else {
-        if (n < 4 || WordAt(body) != q.first || WordAt(body + 2) != q.word) {
+        // 06 echoes the register and its word, 10 the first register and the count.
+        const std::uint16_t second =
+            q.function == 0x06 ? (q.words.empty() ? 0 : q.words.front()) : q.count;
+        if (n < 4 || WordAt(body) != q.first || WordAt(body + 2) != second) {
             c.verdict = AnswerCheck::WrongEcho;
             return;
         }
-        c.words.push_back(WordAt(body + 2));
+        if (q.function == 0x06)
+            c.words.push_back(second);
     }
     c.verdict = AnswerCheck::Ok;
 }
@@ -60,7 +64,7 @@ AnswerCheck CheckRtu(const Request& q, const std::uint8_t* adu, std::size_t avai
     else if (c.function == q.function && q.function == 0x03)
         length = 5u + adu[2];
     else if (c.function == q.function)
-        length = 8;
+        length = 8; // the echo of a write
     if (available < length) {
         c.verdict = AnswerCheck::Garbled;
         return c;

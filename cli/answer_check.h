@@ -10,6 +10,8 @@
 
 namespace cli {
 
+using protocol::Request;
+
 struct AnswerCheck {
     enum Verdict {
         Ok,

@@ -88,8 +88,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::vector<ValueRow> rows;
     bool atRestart = false;
     for (const PlannedWrite& w : writes) {
-        const ExchangeResult r =
-            link->Exchange(Request::Write(o.address, w.write.address, w.write.word));
+        const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);
@@ -154,15 +153,16 @@ int Write(const Options& o) {
 }
 
 int Command(const Options& o, protocol::WriteOp op, const char* what) {
-    const protocol::Register& reg = protocol::Row(
-        op == protocol::WriteOp::CommReset ? protocol::Reg::CommReset : protocol::Reg::Restart);
+    protocol::WriteInput in;
+    in.slaveAddr = std::to_string(o.address);
+    const protocol::WritePlan plan = protocol::PlanWrite(op, in);
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
         Error(error);
         return kNoAnswer;
     }
-    const ExchangeResult r = link->Exchange(Request::Write(o.address, reg.address, reg.command));
+    const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message +
               (op == protocol::WriteOp::CommReset

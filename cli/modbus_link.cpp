@@ -91,23 +91,17 @@ std::string HostText(const PortName& p) {
 
 // The bytes libmodbus puts on the wire for a raw request: over RTU the frame and its CRC,
 // over TCP the MBAP header (transaction 0, protocol 0, length) and the PDU.
-ByteArray WireFrame(const ByteArray& pdu, bool tcp) {
-    ByteArray out;
-    if (tcp) {
-        out = {0,
-               0,
-               0,
-               0,
-               static_cast<std::uint8_t>(pdu.size() >> 8),
-               static_cast<std::uint8_t>(pdu.size() & 0xFF)};
-        out.insert(out.end(), pdu.begin(), pdu.end());
-        return out;
-    }
-    out = pdu;
-    std::uint8_t lo = 0, hi = 0;
-    GetCRC(pdu, static_cast<int>(pdu.size()), lo, hi);
-    out.push_back(lo);
-    out.push_back(hi);
+ByteArray WireFrame(const Request& q, const ByteArray& pdu, bool tcp) {
+    if (!tcp)
+        return protocol::RequestFrame(q);
+    const auto length = static_cast<std::uint16_t>(pdu.size());
+    ByteArray out{0,
+                  0,
+                  0,
+                  0,
+                  static_cast<std::uint8_t>(length >> 8),
+                  static_cast<std::uint8_t>(length & 0xFF)};
+    out.insert(out.end(), pdu.begin(), pdu.end());
     return out;
 }
 
@@ -280,8 +274,8 @@ bool ModbusLink::WaitForAnswer(int timeoutMs) const {
 
 ExchangeResult ModbusLink::Exchange(const Request& q) {
     ExchangeResult r;
-    const ByteArray pdu = q.Pdu();
-    const ByteArray wire = WireFrame(pdu, tcp_);
+    const ByteArray pdu = protocol::RequestBytes(q);
+    const ByteArray wire = WireFrame(q, pdu, tcp_);
     // libmodbus takes answers of its own station only; station 0 is answered by whichever
     // module is on the line, and CheckAnswer judges every answer anyway.
     modbus_set_slave(ctx_, q.station);

@@ -5,7 +5,7 @@
 
 #include "options.h"
 #include "port_name.h"
-#include "request.h"
+#include "request.h" // protocol/
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +16,8 @@
 struct _modbus;
 
 namespace cli {
+
+using protocol::Request;
 
 class PortLock;
 

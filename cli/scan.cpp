@@ -134,8 +134,9 @@ private:
     void Probe(ModbusLink& link, const std::string& name, const Setting& s, int address) {
         const std::uint16_t first = protocol::Row(protocol::Reg::StationAddress).address;
         const std::uint16_t last = protocol::Row(protocol::Reg::HardwareId).address;
-        const ExchangeResult r = link.Exchange(
-            Request::Read(address, first, static_cast<std::uint16_t>(last - first + 1)));
+        const ExchangeResult r =
+            link.Exchange(protocol::ReadRequest(static_cast<std::uint8_t>(address), first,
+                                                static_cast<std::uint16_t>(last - first + 1)));
         if (r.status != ExchangeResult::Ok && r.status != ExchangeResult::Exception)
             return;
         Found f{name, s.baud, s.parity, o_.stopBits, address, -1};

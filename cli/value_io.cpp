@@ -92,7 +92,8 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
         while (j < regs.size() && regs[j] == regs[j - 1] + 1 && j - i < kMaxRun)
             ++j;
         const auto count = static_cast<std::uint16_t>(j - i);
-        const ExchangeResult r = link.Exchange(Request::Read(station, regs[i], count));
+        const ExchangeResult r = link.Exchange(
+            protocol::ReadRequest(static_cast<std::uint8_t>(station), regs[i], count));
         if (r.status != ExchangeResult::Ok) {
             if (r.status != ExchangeResult::Stopped)
                 Fail(failure, r.message, r.gone);

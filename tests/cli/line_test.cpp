@@ -36,9 +36,9 @@ struct AnswerRow {
     int station;
 };
 
-const Request kRead = Request::Read(1, 0x0028, 2);
-const Request kReadAny = Request::Read(0, 0x0028, 2);
-const Request kWrite = Request::Write(1, 0x0030, 5);
+const Request kRead = protocol::ReadRequest(1, 0x0028, 2);
+const Request kReadAny = protocol::ReadRequest(0, 0x0028, 2);
+const Request kWrite = protocol::WriteRequest(1, 0x0030, 5);
 
 class Answers : public testing::TestWithParam<AnswerRow> {};
 
