@@ -133,10 +133,10 @@ std::unique_ptr<PortLock> PortLock::Take(const std::string& device, const std::s
             ::flock(fd, LOCK_EX | LOCK_NB);
             const std::string text = LockContents();
             if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-                error = "cannot write the lock file " + path + ": " + std::strerror(errno);
-                ::close(fd);
+                // A full disk or a file-size limit: no lock file, as without a lock folder.
                 ::unlink(path.c_str());
-                return nullptr;
+                ::close(fd);
+                return lock;
             }
             lock->path_ = path;
             lock->lockFd_ = fd;

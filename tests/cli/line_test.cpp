@@ -2,6 +2,7 @@
 // Qt SerialPort takes it, the frames of -v as they went over the wire.
 #include "answer_check.h"
 #include "ctl_child.h"
+#include "ctl_run.h"
 #include "port_lock.h"
 #include "sim_process.h"
 
@@ -131,20 +132,6 @@ TEST(Answers, BadCrcAndNoise) {
               AnswerCheck::Garbled);
 }
 
-struct CtlResult {
-    int status;
-    std::string out, err;
-};
-
-CtlResult Ctl(const std::vector<std::string>& args) {
-    Child c(args);
-    CtlResult r;
-    r.status = c.Wait();
-    r.out = c.out();
-    r.err = c.err();
-    return r;
-}
-
 std::string ProgramName() {
     char target[4096];
     const ssize_t n = ::readlink("/proc/self/exe", target, sizeof target - 1);
@@ -163,7 +150,7 @@ TEST_F(PortAccess, ASecondTm60ctlFindsThePortBusy) {
     Child watch({"-p", sim.link(), "watch", "--interval", "0.05"});
     ASSERT_TRUE(WaitFor([&] { return watch.out().find("ch1") != std::string::npos; }))
         << watch.err();
-    const CtlResult r = Ctl({"-p", sim.link(), "read", "ch1"});
+    const CtlRun r = RunCtl({"-p", sim.link(), "read", "ch1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(sim.link() + " is busy: tm60ctl (pid " + std::to_string(watch.pid()) +
                          ") has it open"),
@@ -176,7 +163,7 @@ TEST_F(PortAccess, TheWindowsQtLockAndTm60ctlSeeEachOther) {
     {
         QSerialPort window(QString::fromStdString(sim.link()));
         ASSERT_TRUE(window.open(QIODevice::ReadWrite)) << window.errorString().toStdString();
-        const CtlResult r = Ctl({"-p", sim.link(), "read", "ch1"});
+        const CtlRun r = RunCtl({"-p", sim.link(), "read", "ch1"});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("is busy: " + ProgramName() + " (pid " + std::to_string(::getpid()) +
                              ") has it open"),
@@ -198,7 +185,7 @@ TEST_F(PortAccess, AStaleLockIsTakenOverAndRemovedAfter) {
         std::ofstream f(lock);
         f << 999999 << "\ntm60tool\n";
     }
-    const CtlResult r = Ctl({"-p", sim.link(), "read", "ch1"});
+    const CtlRun r = RunCtl({"-p", sim.link(), "read", "ch1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ch1  25 °C\n");
     EXPECT_NE(::access(lock.c_str(), F_OK), 0) << "the lock went with tm60ctl";
@@ -220,7 +207,7 @@ TEST_P(Verbose, FramesAsOnTheWire) {
         const auto at = log.find("127.0.0.1:");
         port = "tcp://" + log.substr(at, log.find('\n', at) - at);
     }
-    const CtlResult r = Ctl({"-p", port, "-v", "read", "ch1"});
+    const CtlRun r = RunCtl({"-p", port, "-v", "read", "ch1"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::regex tx(GetParam()
                             ? R"((^|\n) *[0-9]+\.[0-9]{3} tx 00 00 00 00 00 06 01 03 00 28 00 01\n)"
@@ -247,7 +234,7 @@ TEST(LineFaults, AGarbledOrBadAnswerIsNamed) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.flag);
         SimProcess sim({row.flag}, 0);
-        const CtlResult r = Ctl({"-p", sim.link(), "--retries", "1", "read", "ch1"});
+        const CtlRun r = RunCtl({"-p", sim.link(), "--retries", "1", "read", "ch1"});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("no answer"), std::string::npos) << r.err;
