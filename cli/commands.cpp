@@ -4,6 +4,9 @@
 #include "exit_status.h"
 #include "modbus_link.h"
 #include "scan.h"
+#ifdef TM60_SERVE
+#include "serve.h"
+#endif
 #include "value_io.h"
 #include "values.h"
 #include "watch.h"
@@ -353,6 +356,10 @@ int RunCommand(const Options& o) {
         return Names(o);
     if (o.command == "scan")
         return Scan(o);
+#ifdef TM60_SERVE
+    if (o.command == "serve")
+        return Serve(o);
+#endif
     if (o.command == "watch")
         return Watch(o);
     Error("unknown command " + o.command);

@@ -26,6 +26,8 @@ int RtuAnswerLength(const std::uint8_t* rsp) {
     return 8; // the echo of a write
 }
 
+constexpr const char* kBadCrc = "only answers with a bad CRC";
+
 char ParityLetter(const std::string& p) {
     return p == "odd" ? 'O' : p == "even" ? 'E' : 'N';
 }
@@ -171,12 +173,12 @@ ExchangeResult ModbusLink::Exchange(const std::string& commandText) {
             // comes from another station than 0; its CRC is checked here instead.
             n = RtuAnswerLength(rsp);
             if (!CheckCRC(ByteArray(rsp, rsp + n), n)) {
-                lastFault = "only answers with a bad CRC";
+                lastFault = kBadCrc;
                 continue;
             }
         }
         if (n <= header) {
-            lastFault = n < 0 && errno == EMBBADCRC ? "only answers with a bad CRC" : "no answer";
+            lastFault = n < 0 && errno == EMBBADCRC ? kBadCrc : "no answer";
             continue;
         }
         const int checksum = tcp_ ? 0 : 2;
@@ -202,6 +204,7 @@ ExchangeResult ModbusLink::Exchange(const std::string& commandText) {
         return r;
     }
     r.status = ExchangeResult::NoAnswer;
+    r.badCrc = lastFault == kBadCrc;
     r.message = lastFault + " from address " + std::to_string(station) + " on " + where_ +
                 " within " + std::to_string(o_.timeoutMs) + " ms (" + std::to_string(tries) +
                 (tries == 1 ? " try" : " tries") + "): check wiring, address and line settings";

@@ -20,6 +20,7 @@ struct ExchangeResult {
     int exceptionCode = 0; // Exception
     std::string message;   // anything but Ok: one line, port and line setting named
     bool gone = false;     // LineFailed: the device went away (an adapter pulled)
+    bool badCrc = false;   // NoAnswer: what came had a bad CRC
 };
 
 class ModbusLink {

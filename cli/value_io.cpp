@@ -16,9 +16,10 @@ namespace {
 // Registers read in one frame at most; the module's block reads are short.
 constexpr std::uint16_t kMaxRun = 16;
 
-void Fail(ReadFailure* failure, const std::string& message, bool gone = false) {
+void Fail(ReadFailure* failure, const std::string& message, bool gone = false,
+          bool badCrc = false) {
     if (failure)
-        *failure = {message, gone};
+        *failure = {message, gone, badCrc};
     else
         Error(message);
 }
@@ -92,7 +93,7 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
         const ExchangeResult r =
             link.Exchange(protocol::ReadCommand(ByteText(station), regs[i], count));
         if (r.status != ExchangeResult::Ok) {
-            Fail(failure, r.message, r.gone);
+            Fail(failure, r.message, r.gone, r.badCrc);
             return StatusOf(r);
         }
         const ByteArray& b = r.block;
