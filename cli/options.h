@@ -42,6 +42,7 @@ struct Options {
     std::string csv;
     bool append = false;
     std::string watchAddresses; // empty: --address
+    long long maxMissed = 0;    // 0: no limit
 
     // serve
     std::string listen = "127.0.0.1:9860";
