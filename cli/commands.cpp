@@ -5,6 +5,9 @@
 #include "modbus_link.h"
 #include "output.h"
 #include "scan.h"
+#ifdef TM60_SERVE
+#include "serve.h"
+#endif
 #include "value_io.h"
 #include "values.h"
 #include "watch.h"
@@ -352,6 +355,10 @@ int RunCommand(const Options& o) {
         return Names(o);
     if (o.command == "scan")
         return Scan(o);
+#ifdef TM60_SERVE
+    if (o.command == "serve")
+        return Serve(o);
+#endif
     if (o.command == "watch")
         return Watch(o);
     Error("unknown command " + o.command);

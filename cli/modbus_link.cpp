@@ -349,6 +349,7 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
     }
     if (answered) {
         r.status = ExchangeResult::BadAnswer;
+        r.badCrc = last.verdict == AnswerCheck::BadCrc;
         r.message = FaultText(q, last) + " to " + to + " (" + TriesText(tries) + ")";
         return r;
     }

@@ -35,6 +35,7 @@ struct ExchangeResult {
     int exceptionCode = 0; // Exception
     std::string message;   // anything but Ok: one line, port and line setting named
     bool gone = false;     // LineFailed: the device went away (an adapter pulled)
+    bool badCrc = false;   // BadAnswer: what came had a bad CRC
 };
 
 class ModbusLink {

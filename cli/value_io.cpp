@@ -16,9 +16,10 @@ namespace {
 // Registers read in one frame at most; the module's block reads are short.
 constexpr std::uint16_t kMaxRun = 16;
 
-void Fail(ReadFailure* failure, const std::string& message, bool gone = false) {
+void Fail(ReadFailure* failure, const std::string& message, bool gone = false,
+          bool badCrc = false) {
     if (failure)
-        *failure = {message, gone};
+        *failure = {message, gone, badCrc};
     else
         Error(message);
 }
@@ -96,7 +97,7 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
             protocol::ReadRequest(static_cast<std::uint8_t>(station), regs[i], count));
         if (r.status != ExchangeResult::Ok) {
             if (r.status != ExchangeResult::Stopped)
-                Fail(failure, r.message, r.gone);
+                Fail(failure, r.message, r.gone, r.badCrc);
             return StatusOf(r);
         }
         for (std::uint16_t k = 0; k < count; ++k)
