@@ -67,27 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRow{"StopBits", WriteOf("stop-bits"), kNoModel, 0, "", "", "01 06 00 22 00 00"}),
     [](const testing::TestParamInfo<WriteRow>& info) { return std::string(info.param.name); });
 
+// The firmware's restart code 0x5AA5 and communication-reset code 0xA55A, high byte first.
 TEST(Write, RestartAndCommunicationReset) {
     const WritePlan restart = PlanWrite(WriteOf("restart"), {1, -1, "", "", -1});
     EXPECT_EQ(restart.request.recipe.code, kWriteCode);
     EXPECT_EQ(restart.request.recipe.reply, Recipe::Logged);
-    EXPECT_EQ(CommandText(restart.request), "01 06 00 25 " + WordText(Row(Id("restart")).command));
+    EXPECT_EQ(CommandText(restart.request), "01 06 00 25 5A A5");
     const WritePlan reset = PlanWrite(WriteOf("comm-reset"), {1, -1, "", "", -1});
     EXPECT_EQ(reset.request.recipe.code, 4);
     EXPECT_EQ(reset.request.recipe.reply, Recipe::Echo);
-    const std::uint16_t resetCode = Row(Id("comm-reset")).command;
-    EXPECT_EQ(CommandText(reset.request), "01 06 01 09 " + WordText(resetCode));
-    EXPECT_TRUE(EchoMatches(reset.request, RequestFrame(reset.request)));
-    EXPECT_FALSE(EchoMatches(reset.request, *CompleteFrame("01 06 01 09 00 00")));
+    EXPECT_EQ(CommandText(reset.request), "01 06 01 09 A5 5A");
+    const Request& r = reset.request;
+    EXPECT_TRUE(EchoMatches(r, *CompleteFrame("01 06 01 09 A5 5A")));
+    EXPECT_FALSE(EchoMatches(r, *CompleteFrame("01 06 01 09 5A A5"))) << "byte order";
+    EXPECT_FALSE(EchoMatches(r, *CompleteFrame("01 06 01 09 00 00")));
     // An exception frame whose bytes 4 and 5 happen to match still never counts.
-    ByteArray exception{0x01,
-                        0x86,
-                        0x02,
-                        0x00,
-                        static_cast<std::uint8_t>(resetCode >> 8),
-                        static_cast<std::uint8_t>(resetCode & 0xFF)};
-    EXPECT_FALSE(EchoMatches(reset.request, exception));
-    EXPECT_FALSE(EchoMatches(reset.request, *CompleteFrame("01 86 02")));
+    EXPECT_FALSE(EchoMatches(r, ByteArray{0x01, 0x86, 0x02, 0x00, 0xA5, 0x5A}));
+    EXPECT_FALSE(EchoMatches(r, *CompleteFrame("01 86 02")));
 }
 
 TEST(Write, ListButtonsNeedASelectionFirst) {
