@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "exit_status.h"
 #include "modbus_link.h"
+#include "output.h"
 #include "scan.h"
 #include "value_io.h"
 #include "values.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -31,7 +33,7 @@ void Print(const Options& o, std::vector<ValueRow> rows) {
         json out = json::object();
         for (const auto& [v, r] : rows)
             out[v->name] = JsonOf(r);
-        std::cout << out.dump() << "\n";
+        Out(out.dump() + "\n");
         return;
     }
     std::size_t nameWidth = 0, valueWidth = 0;
@@ -46,7 +48,7 @@ void Print(const Options& o, std::vector<ValueRow> rows) {
         const bool unit = *v->unit && r.kind != protocol::Reading::SensorError;
         if (unit)
             value.resize(valueWidth, ' ');
-        std::cout << line << value << (unit ? std::string(" ") + v->unit : "") << "\n";
+        Out(line + value + (unit ? std::string(" ") + v->unit : "") + "\n");
     }
 }
 
@@ -175,10 +177,10 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
         return kMismatch;
     }
     if (op == protocol::WriteOp::CommReset)
-        std::printf("reset: the module is at %d 8N1, address %d\n", protocol::kResetBaud,
-                    protocol::kResetAddress);
+        Out("reset: the module is at " + std::to_string(protocol::kResetBaud) + " 8N1, address " +
+            std::to_string(protocol::kResetAddress) + "\n");
     else
-        std::printf("restarted\n");
+        Out("restarted\n");
     return kDone;
 }
 
@@ -199,6 +201,11 @@ std::string ReadText(const std::string& file, std::string& error) {
 }
 
 int BackupCommand(const Options& o) {
+    const std::string& file = o.args.front();
+    if (file != "-" && !o.force && std::filesystem::exists(file)) {
+        Error(file + " exists; add --force to replace it, or give another file");
+        return kUsage;
+    }
     std::vector<const ValueInfo*> values;
     SelectValues(o, {}, true, values);
     std::string error;
@@ -225,16 +232,12 @@ int BackupCommand(const Options& o) {
     }
     doc["settings"] = settings;
     const std::string text = doc.dump(2) + "\n";
-    const std::string& file = o.args.front();
     if (file == "-") {
-        std::cout << text;
+        Out(text);
         return kDone;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!(out << text)) {
-        Error("cannot write " + file);
-        return kUsage;
-    }
+    if (!WriteFileAtomically(file, text))
+        return kOutputFailed;
     std::fprintf(stderr, "tm60ctl: %zu settings saved to %s\n", settings.size(), file.c_str());
     return kDone;
 }
@@ -314,7 +317,7 @@ int Names(const Options& o) {
                        {"writable", v.writable}});
     }
     if (o.json) {
-        std::cout << out.dump() << "\n";
+        Out(out.dump() + "\n");
         return kDone;
     }
     std::vector<std::size_t> widths(table.front().size(), 0);
@@ -329,7 +332,7 @@ int Names(const Options& o) {
                 cell.resize(widths[c] + 2, ' ');
             line += cell;
         }
-        std::cout << line << "\n";
+        Out(line + "\n");
     }
     return kDone;
 }

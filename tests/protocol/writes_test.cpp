@@ -66,24 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRow{"StopBits", WriteOp::StopBits, kNoModel, 0, "", "", "01 06 00 22 00 00"}),
     [](const testing::TestParamInfo<WriteRow>& info) { return std::string(info.param.name); });
 
+// The firmware's restart code 0x5AA5 and communication-reset code 0xA55A, high byte first.
 TEST(Write, RestartAndCommunicationReset) {
     const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1});
     EXPECT_EQ(restart.code, code::kWrite);
-    EXPECT_EQ(CommandText(restart.request), "01 06 00 25 " + WordText(Row(Reg::Restart).command));
+    EXPECT_EQ(CommandText(restart.request), "01 06 00 25 5A A5");
     const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1});
     EXPECT_EQ(reset.code, code::kCommReset);
-    const std::uint16_t resetCode = Row(Reg::CommReset).command;
-    EXPECT_EQ(CommandText(reset.request), "01 06 01 09 " + WordText(resetCode));
-    EXPECT_TRUE(CommResetEchoMatches(RequestFrame(reset.request)));
+    EXPECT_EQ(CommandText(reset.request), "01 06 01 09 A5 5A");
+    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 A5 5A")));
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 5A A5"))) << "byte order";
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00")));
     // An exception frame whose bytes 4 and 5 happen to match still never counts.
-    ByteArray exception{0x01,
-                        0x86,
-                        0x02,
-                        0x00,
-                        static_cast<std::uint8_t>(resetCode >> 8),
-                        static_cast<std::uint8_t>(resetCode & 0xFF)};
-    EXPECT_FALSE(CommResetEchoMatches(exception));
+    EXPECT_FALSE(CommResetEchoMatches(ByteArray{0x01, 0x86, 0x02, 0x00, 0xA5, 0x5A}));
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 86 02")));
 }
 
