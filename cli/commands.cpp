@@ -8,6 +8,9 @@
 #include "scan.h"
 #include "stop_signal.h"
 #include "text_table.h"
+#ifdef TM60_SERVE
+#include "serve.h"
+#endif
 #include "value_io.h"
 #include "values.h"
 #include "watch.h"
@@ -28,6 +31,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using protocol::ValueInfo;
+
+constexpr protocol::ValueId kAddress = protocol::Id("address");
+
+bool IsAddress(const ValueInfo* v) {
+    return v == &protocol::Row(kAddress);
+}
 
 void Print(const Options& o, std::vector<ValueRow> rows) {
     // The catalogue's order.
@@ -95,9 +104,8 @@ std::string WrittenSoFar(const std::vector<PlannedWrite>& writes, std::size_t do
 // back at the new address. The line settings are read back too: the module holds the
 // new code at once, though it takes effect only at the next restart.
 int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
-    std::stable_partition(writes.begin(), writes.end(), [](const PlannedWrite& w) {
-        return w.value->value != protocol::Value::StationAddress;
-    });
+    std::stable_partition(writes.begin(), writes.end(),
+                          [](const PlannedWrite& w) { return !IsAddress(w.value); });
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
@@ -114,7 +122,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
             Error("stopped; " + WrittenSoFar(writes, i));
             return kStopped;
         }
-        const ExchangeResult r = link->Exchange(protocol::CommandText(w.write.request));
+        const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
             Print(o, rows);
             if (StopAsked()) {
@@ -125,7 +133,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
                   (i > 0 ? "; " + WrittenSoFar(writes, i) : std::string()));
             return StatusOf(r);
         }
-        if (w.value->value == protocol::Value::StationAddress)
+        if (IsAddress(w.value))
             station = w.write.word;
         else if (w.value->lineSetting)
             atRestart = true;
@@ -139,7 +147,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
             return status;
         }
         const std::uint16_t back = words[w.write.address];
-        rows.emplace_back(w.value, protocol::DecodeWord(*w.value, back, o.modelIndex, o.fine));
+        rows.emplace_back(w.value, DecodeWord(*w.value, back, o));
         if (back != w.write.word) {
             Print(o, rows);
             Error(std::string(w.value->name) + " reads back as " + rows.back().second.text +
@@ -202,10 +210,10 @@ int Write(const Options& o) {
 }
 
 int Restart(const Options& o) {
-    const protocol::WriteOp op = protocol::WriteOp::Restart;
+    const protocol::WriteId op = protocol::WriteOf("restart");
     const char* what = "restart";
     protocol::WriteInput in;
-    in.slaveAddr = std::to_string(o.address);
+    in.station = static_cast<std::uint8_t>(o.address);
     const protocol::WritePlan plan = protocol::PlanWrite(op, in);
     std::string error;
     auto link = ModbusLink::Open(o, error);
@@ -213,7 +221,7 @@ int Restart(const Options& o) {
         Error(error);
         return kNoAnswer;
     }
-    const ExchangeResult r = link->Exchange(protocol::CommandText(plan.request));
+    const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message);
         return StatusOf(r);
@@ -249,7 +257,7 @@ int BackupCommand(const Options& o) {
     // Without a model, a backup would lose the settings whose register it decides.
     if (o.modelIndex < 0)
         for (const ValueInfo& v : protocol::Values())
-            if (v.writable && DependsOnModel(v, false)) {
+            if (v.writable() && DependsOnModel(v, false)) {
                 Error(NeedsModel(v));
                 return kUsage;
             }
@@ -369,8 +377,8 @@ int Verify(const Options& given) {
         const std::uint16_t have = words[w.write.address];
         if (have == w.write.word)
             continue;
-        const auto module = protocol::DecodeWord(*w.value, have, o.modelIndex, false);
-        const auto backup = protocol::DecodeWord(*w.value, w.write.word, o.modelIndex, false);
+        const auto module = DecodeWord(*w.value, have, plain);
+        const auto backup = DecodeWord(*w.value, w.write.word, plain);
         differences[w.value->name] = {{"module", JsonOf(module)}, {"backup", JsonOf(backup)}};
         const std::string unit = *w.value->unit ? std::string(" ") + w.value->unit : "";
         table.push_back(
@@ -420,14 +428,14 @@ int Names(const Options& o) {
             reg += ", " + Hex4(fine.address) + " --fine";
         if (coarse.address != plain.address)
             reg += ", " + Hex4(coarse.address) + " P K";
-        const std::string access = v.writable ? "read/write" : "read";
+        const std::string access = v.writable() ? "read/write" : "read";
         table.push_back({v.name, reg, v.unit, v.range, models, access});
         out.push_back({{"name", v.name},
                        {"register", reg},
                        {"unit", v.unit},
                        {"range", v.range},
                        {"models", models},
-                       {"writable", v.writable}});
+                       {"writable", v.writable()}});
     }
     if (o.json) {
         Out(out.dump() + "\n");
@@ -469,6 +477,10 @@ int Dispatch(const Options& o) {
         return Names(o);
     if (o.command == "scan")
         return Scan(o);
+#ifdef TM60_SERVE
+    if (o.command == "serve")
+        return Serve(o);
+#endif
     if (o.command == "watch")
         return Watch(o);
     Error("unknown command '" + o.command + "'");

@@ -60,7 +60,7 @@ int SendUntilEchoed(const Options& o, const protocol::Request& request) {
         if (!link)
             link = ModbusLink::Open(sending, error);
         if (link) {
-            r = link->Exchange(protocol::CommandText(request));
+            r = link->Exchange(request);
             if (r.status == ExchangeResult::Ok)
                 break;
             if (r.gone)
@@ -96,10 +96,6 @@ int SendUntilEchoed(const Options& o, const protocol::Request& request) {
     }
     if (bar)
         std::fputs("\r\033[K", stderr);
-    if (!protocol::CommResetEchoMatches(r.block)) {
-        Error("the communication reset was not echoed as sent");
-        return kMismatch;
-    }
     return kDone;
 }
 
@@ -107,8 +103,9 @@ int SendUntilEchoed(const Options& o, const protocol::Request& request) {
 
 int ResetComm(const Options& o) {
     protocol::WriteInput in;
-    in.slaveAddr = std::to_string(o.address);
-    const protocol::WritePlan plan = protocol::PlanWrite(protocol::WriteOp::CommReset, in);
+    in.station = static_cast<std::uint8_t>(o.address);
+    // The line checks the echo against the request.
+    const protocol::WritePlan plan = protocol::PlanWrite(protocol::WriteOf("comm-reset"), in);
     if (const int sent = SendUntilEchoed(o, plan.request))
         return sent;
     // The echo says nothing of whether the module took the reset: ask it.

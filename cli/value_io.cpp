@@ -16,9 +16,10 @@ namespace {
 // Registers read in one frame at most; the module's block reads are short.
 constexpr std::uint16_t kMaxRun = 16;
 
-void Fail(ReadFailure* failure, const std::string& message, bool gone = false) {
+void Fail(ReadFailure* failure, const std::string& message, bool gone = false,
+          bool badCrc = false) {
     if (failure)
-        *failure = {message, gone};
+        *failure = {message, gone, badCrc};
     else
         Error(message);
 }
@@ -35,16 +36,16 @@ std::string ModelName(int modelIndex) {
 
 bool DependsOnModel(const ValueInfo& v, bool fine) {
     // Each model has its own sensor list.
-    if (v.value == protocol::Value::SensorType)
+    if (v.codes == protocol::Codes::Sensor)
         return true;
-    const protocol::Register* first = nullptr;
+    const protocol::Place* first = nullptr;
     for (int m = 0; m < protocol::kModelCount; ++m) {
         if (!protocol::OfferedBy(v, m, fine))
             continue;
-        const protocol::Register& r = protocol::RegisterOf(v, m, fine);
+        const protocol::Place& r = protocol::RegisterOf(v, m, fine);
         if (!first)
             first = &r;
-        else if (r.address != first->address || r.type != first->type || r.scale != first->scale)
+        else if (r.address != first->address || r.scale != first->scale)
             return true;
     }
     return false;
@@ -69,7 +70,7 @@ bool SelectValues(const Options& o, const std::vector<std::string>& names, bool 
                   std::vector<const ValueInfo*>& out) {
     if (names.empty()) {
         for (const ValueInfo& v : protocol::Values())
-            if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable) &&
+            if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable()) &&
                 (o.modelIndex >= 0 || !DependsOnModel(v, o.fine)))
                 out.push_back(&v);
         return true;
@@ -98,7 +99,10 @@ int StatusOf(const ExchangeResult& r) {
         return kDone;
     case ExchangeResult::Exception:
         return kException;
+    case ExchangeResult::Stopped:
+        return kStopped;
     case ExchangeResult::NoAnswer:
+    case ExchangeResult::BadAnswer:
     case ExchangeResult::LineFailed:
         break;
     }
@@ -120,25 +124,25 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
         while (j < regs.size() && regs[j] == regs[j - 1] + 1 && j - i < kMaxRun)
             ++j;
         const auto count = static_cast<std::uint16_t>(j - i);
-        const ExchangeResult r = link.Exchange(protocol::CommandText(
-            protocol::ReadRequest(static_cast<std::uint8_t>(station), regs[i], count)));
+        const ExchangeResult r = link.Exchange(
+            protocol::ReadRequest(static_cast<std::uint8_t>(station), regs[i], count));
         if (r.status != ExchangeResult::Ok) {
-            Fail(failure, r.message, r.gone);
+            if (r.status != ExchangeResult::Stopped)
+                Fail(failure, r.message, r.gone, r.badCrc);
             return StatusOf(r);
         }
-        const ByteArray& b = r.block;
-        if (b.size() < 5 || b[1] != protocol::kFnReadHolding || b[2] != 2 * count ||
-            b.size() != 5u + 2 * count) {
-            Fail(failure, "address " + std::to_string(station) + " on " + link.where() +
-                              " gave an answer that is not the read asked for");
-            return kNoAnswer;
-        }
         for (std::uint16_t k = 0; k < count; ++k)
-            words[static_cast<std::uint16_t>(regs[i] + k)] =
-                static_cast<std::uint16_t>(b[3 + 2 * k] << 8 | b[4 + 2 * k]);
+            words[static_cast<std::uint16_t>(regs[i] + k)] = r.words[k];
         i = j;
     }
     return kDone;
+}
+
+protocol::Reading DecodeWord(const protocol::ValueInfo& v, std::uint16_t raw, const Options& o) {
+    protocol::Reading r = protocol::DecodeWord(v, raw, o.modelIndex, o.fine);
+    if (r.kind == protocol::Reading::SensorError)
+        r.text = "error";
+    return r;
 }
 
 nlohmann::ordered_json JsonOf(const protocol::Reading& r) {
@@ -164,7 +168,7 @@ int ReadValues(ModbusLink& link, int station, const Options& o,
         return status;
     for (const ValueInfo* v : values) {
         const std::uint16_t raw = words[protocol::RegisterOf(*v, o.modelIndex, o.fine).address];
-        rows.emplace_back(v, protocol::DecodeWord(*v, raw, o.modelIndex, o.fine));
+        rows.emplace_back(v, DecodeWord(*v, raw, o));
     }
     return kDone;
 }

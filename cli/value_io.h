@@ -42,7 +42,8 @@ int StatusOf(const ExchangeResult& r);
 // A failed read, as the long commands log it.
 struct ReadFailure {
     std::string message;
-    bool gone = false; // the device went away
+    bool gone = false;   // the device went away
+    bool badCrc = false; // no answer but with a bad CRC
 };
 int ReadWords(ModbusLink& link, int station, const Options& o,
               const std::vector<const protocol::ValueInfo*>& values,
@@ -50,6 +51,10 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
 int ReadValues(ModbusLink& link, int station, const Options& o,
                const std::vector<const protocol::ValueInfo*>& values, std::vector<ValueRow>& rows,
                ReadFailure* failure = nullptr);
+
+// A register word of a value under the options' model and resolution; a sensor error
+// reads "error".
+protocol::Reading DecodeWord(const protocol::ValueInfo& v, std::uint16_t raw, const Options& o);
 
 nlohmann::ordered_json JsonOf(const protocol::Reading& r);
 
