@@ -25,4 +25,11 @@ bool IsModuleRate(int rate) {
     return std::find(r.begin(), r.end(), rate) != r.end();
 }
 
+std::string RatesText() {
+    std::string out;
+    for (int rate : ModuleRates())
+        out += (out.empty() ? "" : ", ") + std::to_string(rate);
+    return out;
+}
+
 } // namespace cli
