@@ -6,8 +6,7 @@
 
 namespace cli {
 
-// The rates a module can be set to, slowest first (43000 is in its table but unusable).
-const std::vector<int>& ModuleRates();
+// Whether the module can be set to the rate (protocol::ModuleRates).
 bool IsModuleRate(int rate);
 // "600, 1200, ... 115200".
 std::string RatesText();

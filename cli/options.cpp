@@ -33,19 +33,15 @@ Examples:
 } // namespace
 
 std::string ModelLetter(int modelIndex) {
-    static const char kLetters[] = "NDHPK";
     return modelIndex >= 0 && modelIndex < protocol::kModelCount
-               ? std::string(1, kLetters[modelIndex])
+               ? std::string(1, protocol::kModelLetters[static_cast<std::size_t>(modelIndex)])
                : std::string();
 }
 
 int ModelIndexOf(const std::string& letter) {
     if (letter.empty())
         return -1;
-    for (int i = 0; i < protocol::kModelCount; ++i)
-        if (letter == ModelLetter(i))
-            return i;
-    return -2;
+    return protocol::ModelIndexOfLetter(letter).value_or(-2);
 }
 
 std::vector<int> ParseNumberList(const std::string& text, std::string& error, int lo, int hi,
@@ -138,8 +134,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
     auto* scan = app.add_subcommand("scan", "find modules on ports, rates, parities and addresses");
     scan->add_option("--ports", o.ports,
                      "comma-separated device paths or COMn (default: the port table)");
-    scan->add_option("--bauds", o.bauds,
-                     "comma-separated rates (default: every rate of the module, 115200 down to 600)");
+    scan->add_option(
+        "--bauds", o.bauds,
+        "comma-separated rates (default: every rate of the module, 115200 down to 600)");
     scan->add_option("--parity", o.scanParity, "none, odd, even; several are tried in turn")
         ->delimiter(',')
         ->check(CLI::IsMember({"none", "odd", "even"}));

@@ -135,8 +135,8 @@ private:
     }
 
     void Probe(ModbusLink& link, const std::string& name, const Setting& s, int address) {
-        const std::uint16_t first = protocol::Row(protocol::Reg::StationAddress).address;
-        const std::uint16_t last = protocol::Row(protocol::Reg::HardwareId).address;
+        const std::uint16_t first = protocol::Row(protocol::Id("address")).plain.address;
+        const std::uint16_t last = protocol::Row(protocol::Id("id")).plain.address;
         const ExchangeResult r =
             link.Exchange(protocol::ReadRequest(static_cast<std::uint8_t>(address), first,
                                                 static_cast<std::uint16_t>(last - first + 1)));
@@ -258,7 +258,8 @@ int Scan(const Options& o) {
     std::vector<int> bauds;
     if (o.bauds.empty()) {
         // Every rate the module can be set to, fastest first.
-        bauds.assign(ModuleRates().rbegin(), ModuleRates().rend());
+        const std::vector<int> rates = protocol::ModuleRates();
+        bauds.assign(rates.rbegin(), rates.rend());
     } else {
         bauds = ParseNumberList(o.bauds, error, 50, 4000000, "--bauds");
         if (bauds.empty()) {
