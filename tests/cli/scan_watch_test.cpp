@@ -165,15 +165,17 @@ TEST(Scan, APortThatDoesNotOpenIsSkippedAndNothingFoundIsStatusOne) {
     EXPECT_TRUE(scan.out().empty());
 }
 
+// Interrupted in the middle of an address sweep, once the first module has been found.
 TEST(Scan, CtrlCStopsCleanly) {
-    SimProcess silent({"--silent"}, 0);
-    Child scan({"scan", "--ports", silent.link(), "--bauds", "9600", "--addresses", "1-247",
+    SimProcess line({"--address", "3"}, 0);
+    Child scan({"scan", "--ports", line.link(), "--bauds", "9600", "--addresses", "1-247",
                 "--timeout", "100"});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitFor([&] { return !Lines(scan.out()).empty(); })) << scan.err();
     scan.Interrupt();
     EXPECT_EQ(scan.Wait(10s), 130);
-    EXPECT_NE(scan.err().find("scan stopped: 0 module(s) found so far"), std::string::npos)
+    EXPECT_NE(scan.err().find("scan stopped: 1 module(s) found so far"), std::string::npos)
         << scan.err();
+    EXPECT_EQ(Lines(scan.out()).size(), 1u) << scan.out();
 }
 
 class Watch : public testing::Test {
@@ -223,10 +225,7 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.flags);
-        sim->SetFaults(f.flags);
-        ASSERT_TRUE(WaitFor([&] {
-            return sim->Log().find(std::string("faults now \"") + f.flags) != std::string::npos;
-        }));
+        ASSERT_TRUE(sim->SetFaults(f.flags)) << sim->Log();
         const std::string csv = Csv() + std::to_string(&f - faults);
         Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "100", "watch", "--interval",
                      "0", "--count", "2", "--csv", csv});

@@ -19,7 +19,9 @@ public:
     const std::string& dir() const { return dir_; }
     // A control file the simulator re-reads for its fault flags.
     const std::string& controlFile() const { return control_; }
-    void SetFaults(const std::string& flags);
+    // Switches the faults and waits until the simulator says it has taken them; false
+    // when it has not within `deadlineMs`.
+    [[nodiscard]] bool SetFaults(const std::string& flags, int deadlineMs = 10000);
     // Ends the simulator, as a pulled adapter would end the line.
     void Kill();
     // Starts it again on the same link with the same arguments.
