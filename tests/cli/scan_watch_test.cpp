@@ -242,9 +242,7 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
 }
 
 TEST_F(Watch, MaxMissedEndsAnUnattendedRun) {
-    sim->SetFaults("--silent");
-    ASSERT_TRUE(
-        WaitFor([&] { return sim->Log().find("faults now \"--silent") != std::string::npos; }));
+    ASSERT_TRUE(sim->SetFaults("--silent")) << sim->Log();
     Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "50", "watch", "--interval", "0",
                  "--max-missed", "3", "--csv", Csv()});
     ASSERT_EQ(watch.Wait(), 1) << watch.err();
@@ -316,12 +314,10 @@ long long MsOfDay(const std::string& time) {
 TEST_F(Watch, SlowAnswersSkipTicksOnAFixedSchedule) {
     Child watch({"-p", sim->link(), "watch", "ch1", "--interval", "0.1", "--csv", Csv()});
     ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= 3; }));
-    sim->SetFaults("--split 350");
-    ASSERT_TRUE(
-        WaitFor([&] { return sim->Log().find("faults now \"--split") != std::string::npos; }));
+    ASSERT_TRUE(sim->SetFaults("--split 350")) << sim->Log();
     const std::size_t slowFrom = ParseCsv(ReadFile(Csv())).size();
     ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= slowFrom + 3; }));
-    sim->SetFaults("");
+    ASSERT_TRUE(sim->SetFaults("")) << sim->Log();
     const std::size_t fastFrom = ParseCsv(ReadFile(Csv())).size();
     ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= fastFrom + 5; }));
     watch.Interrupt();
