@@ -5,6 +5,9 @@
 #include "modbus_link.h"
 #include "output.h"
 #include "scan.h"
+#ifdef TM60_SERVE
+#include "serve.h"
+#endif
 #include "value_io.h"
 #include "values.h"
 #include "watch.h"
@@ -90,7 +93,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::vector<ValueRow> rows;
     bool atRestart = false;
     for (const PlannedWrite& w : writes) {
-        const ExchangeResult r = link->Exchange(protocol::CommandText(w.write.request));
+        const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);
@@ -164,17 +167,13 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
         Error(error);
         return kNoAnswer;
     }
-    const ExchangeResult r = link->Exchange(protocol::CommandText(plan.request));
+    const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message +
               (op == protocol::WriteOp::CommReset
                    ? " (the reset works only within 2 s of the module's power-up)"
                    : ""));
         return StatusOf(r);
-    }
-    if (op == protocol::WriteOp::CommReset && !protocol::CommResetEchoMatches(r.block)) {
-        Error("the communication reset was not echoed as sent");
-        return kMismatch;
     }
     if (op == protocol::WriteOp::CommReset)
         Out("reset: the module is at " + std::to_string(protocol::kResetBaud) + " 8N1, address " +
@@ -356,6 +355,10 @@ int RunCommand(const Options& o) {
         return Names(o);
     if (o.command == "scan")
         return Scan(o);
+#ifdef TM60_SERVE
+    if (o.command == "serve")
+        return Serve(o);
+#endif
     if (o.command == "watch")
         return Watch(o);
     Error("unknown command " + o.command);

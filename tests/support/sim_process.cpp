@@ -88,6 +88,9 @@ void SimProcess::Stop(int signal) {
 
 void SimProcess::Kill() {
     Stop(SIGKILL);
+    // A pulled adapter takes its device name along. A link left behind would point at a
+    // pty number that the next simulator of any test on the machine may get.
+    ::unlink(link_.c_str());
 }
 
 bool SimProcess::Restart() {

@@ -21,8 +21,8 @@ public:
     const std::string& controlFile() const { return control_; }
     // Switches the faults and waits until the simulator says it has taken them; false
     // when it has not within `deadlineMs`.
-    [[nodiscard]] bool SetFaults(const std::string& flags, int deadlineMs = 10000);
-    // Ends the simulator, as a pulled adapter would end the line.
+    bool SetFaults(const std::string& flags, int deadlineMs = 10000);
+    // Ends the simulator and removes its link, as a pulled adapter would end the line.
     void Kill();
     // Starts it again on the same link with the same arguments.
     bool Restart();
