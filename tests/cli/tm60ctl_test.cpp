@@ -405,6 +405,46 @@ TEST(CtlResetWait, TheModuleIsPoweredUpDuringTheWait) {
     EXPECT_EQ(RunCtl({"-p", sim.link(), "-a", "1", "read", "address"}).out, "address  1\n");
 }
 
+struct Usage {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+void PrintTo(const Usage& u, std::ostream* os) {
+    *os << u.name;
+}
+
+class CtlUsage : public testing::TestWithParam<Usage> {};
+
+// Bad numbers get a plain message, with exit 2 before anything is opened.
+TEST_P(CtlUsage, NamesTheFault) {
+    const CtlRun r = RunCtl(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 200u) << "no 300-digit range";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CtlUsage,
+    testing::Values(Usage{"Count",
+                          {"-p", "/x", "watch", "--count", "0"},
+                          "--count: 0 is not a positive whole number"},
+                    Usage{"IntervalNan",
+                          {"-p", "/x", "watch", "--interval", "nan"},
+                          "--interval: nan is not a number of seconds from 0 to 86400"},
+                    Usage{"Duration",
+                          {"-p", "/x", "watch", "--duration", "-1"},
+                          "--duration: -1 is not a positive number of seconds"},
+                    Usage{"Address",
+                          {"-p", "/x", "-a", "300", "read"},
+                          "--address: 300 is not a whole number from 0 to 247"},
+                    Usage{"MaxMissed",
+                          {"-p", "/x", "watch", "--max-missed", "x"},
+                          "--max-missed: x is not a positive whole number"},
+                    Usage{"UnknownCommand", {"-p", "/x", "bogus"}, "unknown command 'bogus'"}),
+    [](const testing::TestParamInfo<Usage>& info) { return std::string(info.param.name); });
+
 TEST(CtlWithoutModule, UsageNamesAndPortErrors) {
     const CtlRun names = RunCtl({"names"});
     ASSERT_EQ(names.status, 0);
