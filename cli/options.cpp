@@ -180,6 +180,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     auto* write =
         app.add_subcommand("write", "check every value first, then write, then read each one back");
     write->add_option("assignments", o.args, "NAME=VALUE ...")->required();
+    write->add_flag("--force", o.force, "a new address even when a module answers there");
     app.add_subcommand("restart", "restart the module");
     auto* reset = app.add_subcommand(
         "reset-comm", "communication reset: 9600 8N1, address 1 (within 2 s of power-up)");
@@ -200,6 +201,15 @@ int ParseOptions(int argc, char** argv, Options& o) {
     verify->add_flag("--line-settings", o.lineSettings,
                      "also the address, baud rate, parity and stop bits");
     app.add_subcommand("names", "every value: name, register, unit, range, models, read/write");
+    auto* raw = app.add_subcommand("raw", "any holding register: raw read or raw write");
+    raw->require_subcommand(1);
+    auto* rawRead = raw->add_subcommand("read", "REGISTER [COUNT]: registers in hex or decimal");
+    rawRead->add_option("register", o.args, "REGISTER [COUNT]")->required()->expected(1, 2);
+    auto* rawWrite =
+        raw->add_subcommand("write", "REGISTER=WORD ...: each written (06), then read back");
+    rawWrite->add_option("assignments", o.args, "REGISTER=WORD ...")->required();
+    for (CLI::App* sub : {rawRead, rawWrite})
+        sub->fallthrough();
     auto* scan = app.add_subcommand("scan", "find modules on ports, rates, parities and addresses");
     scan->add_option("--ports", o.ports,
                      "comma-separated device paths or COMn (default: the port table)");
@@ -270,6 +280,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return kUsage;
     }
     o.command = app.get_subcommands().front()->get_name();
+    if (o.command == "raw")
+        o.rawCommand = raw->get_subcommands().front()->get_name();
     o.timeoutGiven = app.count("--timeout") > 0;
 #ifdef TM60_SERVE
     o.serveValuesGiven = serve->count("--values") > 0;

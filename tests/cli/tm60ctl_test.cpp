@@ -386,6 +386,52 @@ TEST_P(Ctl, CommunicationResetThatTheModuleDidNotTake) {
     EXPECT_EQ(On({"-a", "3", "read", "address"}).out, "address  3\n");
 }
 
+TEST_P(Ctl, RawRegisters) {
+    Start();
+    const CtlRun r = On({"raw", "read", "0x0028", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0x0028  250    0x00FA\n0x0029  253    0x00FD\n");
+    EXPECT_EQ(On({"raw", "read", "40", "2", "--json"}).out, "{\"0x0028\":250,\"0x0029\":253}\n");
+    const CtlRun w = On({"raw", "write", "0x0258=4000", "601=0xFA", "--json"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.out, "{\"0x0258\":4000,\"0x0259\":250}\n");
+    EXPECT_EQ(On({"-m", "N", "read", "b1", "b2"}).out, "b1  4000\nb2  250\n");
+
+    const int before = Requests(*sim);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"raw", "write", "0x0258=70000"},
+          {"raw", "write", "0x10000=1"},
+          {"raw", "write", "0x25=1", "0x25=2"},
+          {"raw", "read", "0x0028", "0"},
+          {"raw", "read", "nine"}}) {
+        SCOPED_TRACE(bad.back());
+        EXPECT_EQ(On(bad).status, 2);
+    }
+    EXPECT_EQ(Requests(*sim), before) << "nothing sent";
+}
+
+TEST_P(Ctl, RawWriteReadsBack) {
+    Start({"--ignore-writes"});
+    const CtlRun w = On({"raw", "write", "0x0258=4000"});
+    EXPECT_EQ(w.status, 4);
+    EXPECT_NE(w.err.find("0x0258 reads back as 0x0F6E after writing 0x0FA0"), std::string::npos)
+        << w.err;
+}
+
+// A new address that another module on the line answers at is refused.
+TEST_P(Ctl, ANewAddressMustBeFree) {
+    Start({"--address", "3,7"});
+    const int before = Requests(*sim);
+    const CtlRun taken = On({"-a", "3", "write", "address=7"});
+    EXPECT_EQ(taken.status, 2);
+    EXPECT_NE(taken.err.find("address 7 is taken on this line"), std::string::npos) << taken.err;
+    EXPECT_EQ(sim->Log().find("request 03 06"), std::string::npos) << "nothing written";
+    EXPECT_EQ(Requests(*sim), before + 1) << "one probe";
+    const CtlRun free = On({"-a", "3", "write", "address=5"});
+    EXPECT_EQ(free.status, 0) << free.err;
+    EXPECT_EQ(On({"-a", "5", "read", "address"}).out, "address  5\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Ctl, testing::Bool(), TransportName);
 
 // The technician powers the module up during --wait: the reset is sent every 100 ms and
