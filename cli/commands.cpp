@@ -93,7 +93,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::vector<ValueRow> rows;
     bool atRestart = false;
     for (const PlannedWrite& w : writes) {
-        const ExchangeResult r = link->Exchange(protocol::CommandText(w.write.request));
+        const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);
@@ -167,17 +167,13 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
         Error(error);
         return kNoAnswer;
     }
-    const ExchangeResult r = link->Exchange(protocol::CommandText(plan.request));
+    const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message +
               (op == protocol::WriteOp::CommReset
                    ? " (the reset works only within 2 s of the module's power-up)"
                    : ""));
         return StatusOf(r);
-    }
-    if (op == protocol::WriteOp::CommReset && !protocol::CommResetEchoMatches(r.block)) {
-        Error("the communication reset was not echoed as sent");
-        return kMismatch;
     }
     if (op == protocol::WriteOp::CommReset)
         Out("reset: the module is at " + std::to_string(protocol::kResetBaud) + " 8N1, address " +
