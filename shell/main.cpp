@@ -2,7 +2,7 @@
 // sequence.
 #include "language.h"
 #include "module1.h"
-#include "qt_serial_library.h"
+#include "system_serial_library.h"
 #include "settings_store.h"
 #include "tick_source.h"
 
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     language::Install(app, lang);
-    QtSerialLibrary library;
+    SystemSerialLibrary library;
     SteadyTickSource clock;
     Module1::Program program(library, clock);
     program.Main();

@@ -1,15 +1,18 @@
 // The window's language: chosen from --lang, the Language setting and the system, and
 // English texts that fit their controls at the described fonts.
 #include "language.h"
+#include "ui_helpers.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTranslator>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -110,6 +113,13 @@ TEST_F(Translated, ChineseAndCSystemsKeepTheChineseWindow) {
 
 // No English caption is wider than its control at the control's font.
 TEST_F(Translated, EnglishCaptionsFitTheirControls) {
+    // Widths mean something only in the window's own font (the offscreen platform of
+    // Windows has no fonts at all).
+    const QStringList families = QFontDatabase::families();
+    const QFont song = ui::SongFont(10.5);
+    if (std::none_of(song.families().begin(), song.families().end(),
+                     [&](const QString& f) { return families.contains(f); }))
+        GTEST_SKIP() << "none of the window's fonts is installed here";
     // List entries that are names stay as they are in both languages.
     std::map<std::pair<QString, int>, QString> chinese;
     {
