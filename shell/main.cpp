@@ -2,8 +2,8 @@
 // sequence.
 #include "language.h"
 #include "module1.h"
-#include "system_serial_library.h"
 #include "settings_store.h"
+#include "system_serial_library.h"
 #include "tick_source.h"
 
 #include <QApplication>
