@@ -3,13 +3,18 @@
 #include "backup.h"
 #include "exit_status.h"
 #include "modbus_link.h"
+#include "output.h"
 #include "scan.h"
+#ifdef TM60_SERVE
+#include "serve.h"
+#endif
 #include "value_io.h"
 #include "values.h"
 #include "watch.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -31,7 +36,7 @@ void Print(const Options& o, std::vector<ValueRow> rows) {
         json out = json::object();
         for (const auto& [v, r] : rows)
             out[v->name] = JsonOf(r);
-        std::cout << out.dump() << "\n";
+        Out(out.dump() + "\n");
         return;
     }
     std::size_t nameWidth = 0, valueWidth = 0;
@@ -46,7 +51,7 @@ void Print(const Options& o, std::vector<ValueRow> rows) {
         const bool unit = *v->unit && r.kind != protocol::Reading::SensorError;
         if (unit)
             value.resize(valueWidth, ' ');
-        std::cout << line << value << (unit ? std::string(" ") + v->unit : "") << "\n";
+        Out(line + value + (unit ? std::string(" ") + v->unit : "") + "\n");
     }
 }
 
@@ -88,7 +93,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::vector<ValueRow> rows;
     bool atRestart = false;
     for (const PlannedWrite& w : writes) {
-        const ExchangeResult r = link->Exchange(w.write.commandText);
+        const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);
@@ -162,7 +167,7 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
         Error(error);
         return kNoAnswer;
     }
-    const ExchangeResult r = link->Exchange(plan.commandText);
+    const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message +
               (op == protocol::WriteOp::CommReset
@@ -170,15 +175,11 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
                    : ""));
         return StatusOf(r);
     }
-    if (op == protocol::WriteOp::CommReset && !protocol::CommResetEchoMatches(r.block)) {
-        Error("the communication reset was not echoed as sent");
-        return kMismatch;
-    }
     if (op == protocol::WriteOp::CommReset)
-        std::printf("reset: the module is at %d 8N1, address %d\n", protocol::kResetBaud,
-                    protocol::kResetAddress);
+        Out("reset: the module is at " + std::to_string(protocol::kResetBaud) + " 8N1, address " +
+            std::to_string(protocol::kResetAddress) + "\n");
     else
-        std::printf("restarted\n");
+        Out("restarted\n");
     return kDone;
 }
 
@@ -199,6 +200,11 @@ std::string ReadText(const std::string& file, std::string& error) {
 }
 
 int BackupCommand(const Options& o) {
+    const std::string& file = o.args.front();
+    if (file != "-" && !o.force && std::filesystem::exists(file)) {
+        Error(file + " exists; add --force to replace it, or give another file");
+        return kUsage;
+    }
     std::vector<const ValueInfo*> values;
     SelectValues(o, {}, true, values);
     std::string error;
@@ -225,16 +231,12 @@ int BackupCommand(const Options& o) {
     }
     doc["settings"] = settings;
     const std::string text = doc.dump(2) + "\n";
-    const std::string& file = o.args.front();
     if (file == "-") {
-        std::cout << text;
+        Out(text);
         return kDone;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!(out << text)) {
-        Error("cannot write " + file);
-        return kUsage;
-    }
+    if (!WriteFileAtomically(file, text))
+        return kOutputFailed;
     std::fprintf(stderr, "tm60ctl: %zu settings saved to %s\n", settings.size(), file.c_str());
     return kDone;
 }
@@ -314,7 +316,7 @@ int Names(const Options& o) {
                        {"writable", v.writable}});
     }
     if (o.json) {
-        std::cout << out.dump() << "\n";
+        Out(out.dump() + "\n");
         return kDone;
     }
     std::vector<std::size_t> widths(table.front().size(), 0);
@@ -329,7 +331,7 @@ int Names(const Options& o) {
                 cell.resize(widths[c] + 2, ' ');
             line += cell;
         }
-        std::cout << line << "\n";
+        Out(line + "\n");
     }
     return kDone;
 }
@@ -353,6 +355,10 @@ int RunCommand(const Options& o) {
         return Names(o);
     if (o.command == "scan")
         return Scan(o);
+#ifdef TM60_SERVE
+    if (o.command == "serve")
+        return Serve(o);
+#endif
     if (o.command == "watch")
         return Watch(o);
     Error("unknown command " + o.command);

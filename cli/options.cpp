@@ -19,7 +19,8 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     R"(Exit status: 0 done; 1 no answer or the line failed; 2 bad usage or a
 value out of range (nothing was sent); 3 the module answered with an exception; 4 a
-read-back after a write differs.
+read-back after a write differs; 5 the output could not be written; 130 stopped by
+SIGINT or SIGTERM.
 
 Examples:
   tm60ctl -p /dev/ttyUSB0 read
@@ -117,6 +118,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
                        "communication reset: 9600 8N1, address 1 (within 2 s of power-up)");
     auto* backup = app.add_subcommand("backup", "the module's settings to a JSON file");
     backup->add_option("file", o.args, "the file, - for stdout")->required()->expected(1);
+    backup->add_flag("--force", o.force, "replace an existing file");
     auto* restore = app.add_subcommand("restore", "write a backup's settings, then verify them");
     restore->add_option("file", o.args, "the backup file, - for stdin")->required()->expected(1);
     restore->add_flag("--line-settings", o.lineSettings,
@@ -146,8 +148,29 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->check(CLI::PositiveNumber);
     watch->add_option("--csv", o.csv, "also write the samples to this CSV file");
     watch->add_flag("--append", o.append, "append to an existing CSV file");
+    watch
+        ->add_option("--max-missed", o.maxMissed,
+                     "stop with exit status 1 after this many missed samples in a row at one "
+                     "address")
+        ->check(CLI::PositiveNumber);
     watch->add_option("--address", o.watchAddresses,
                       "comma-separated station addresses to poll in turn (default: -a)");
+#ifdef TM60_SERVE
+    auto* serve = app.add_subcommand(
+        "serve", "poll modules on several lines and serve their metrics to Prometheus (read-only)");
+    serve->add_option("--listen", o.listen,
+                      "HOST:PORT of the metrics endpoint http://HOST:PORT/metrics");
+    serve
+        ->add_option("--line", o.serveLines,
+                     "PORT[@BAUD[/8N1]]=ADDRESSES, such as /dev/ttyUSB0=1-8 or "
+                     "/dev/ttyUSB1@19200/8E1=1,2; repeat it for every line (each is polled by "
+                     "a thread of its own)")
+        ->required()
+        ->take_all();
+    serve->add_option("--values", o.serveValues, "what is polled: ch1, ch2, module-temp");
+    serve->add_option("--interval", o.serveInterval, "seconds between polls of a module")
+        ->check(CLI::Range(0.1, 86400.0));
+#endif
     for (CLI::App* sub : app.get_subcommands({}))
         sub->fallthrough();
 
@@ -165,8 +188,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
     o.command = app.get_subcommands().front()->get_name();
     o.timeoutGiven = app.count("--timeout") > 0;
+#ifdef TM60_SERVE
+    o.serveValuesGiven = serve->count("--values") > 0;
+#endif
     o.modelIndex = ModelIndexOf(o.model); // CLI11 has checked the letter
-    if (o.port.empty() && o.command != "names" && o.command != "scan") {
+    if (o.port.empty() && o.command != "names" && o.command != "scan" && o.command != "serve") {
         std::fprintf(stderr, "tm60ctl: %s needs --port (a device path, COMn or tcp://HOST)\n",
                      o.command.c_str());
         return kUsage;

@@ -25,6 +25,7 @@ struct Options {
     std::string command;
     std::vector<std::string> args; // value names, NAME=VALUE pairs or a file
     bool lineSettings = false;     // restore: also the address and line settings
+    bool force = false;            // backup: replace a file; write: an address in use
 
     // scan
     std::string ports; // comma-separated paths or COMn; empty: the port table
@@ -41,6 +42,14 @@ struct Options {
     std::string csv;
     bool append = false;
     std::string watchAddresses; // empty: --address
+    long long maxMissed = 0;    // 0: no limit
+
+    // serve
+    std::string listen = "127.0.0.1:9860";
+    std::vector<std::string> serveLines; // PORT[@BAUD[/8N1]]=ADDRESSES
+    std::string serveValues = "ch1,ch2,module-temp";
+    bool serveValuesGiven = false;
+    double serveInterval = 5.0; // seconds
 };
 
 // The model letter of a model index ("N" .. "K"), empty for none; and back (-1 for none,

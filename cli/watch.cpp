@@ -1,15 +1,18 @@
 #include "watch.h"
 
+#include "csv_file.h"
 #include "exit_status.h"
+#include "output.h"
+#include "schedule.h"
 #include "stop_signal.h"
 #include "time_text.h"
 #include "value_io.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <sys/stat.h>
 
 namespace cli {
 
@@ -27,15 +30,6 @@ struct Stats {
     double sum = 0;
 };
 
-std::string CsvCell(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos)
-        return s;
-    std::string q = "\"";
-    for (char c : s)
-        q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
 double NumberOf(const protocol::Reading& r) {
     return r.kind == protocol::Reading::Integer ? static_cast<double>(r.integer) : r.number;
 }
@@ -47,7 +41,7 @@ bool Numeric(const protocol::Reading& r) {
 class Watcher {
 public:
     Watcher(const Options& o, std::vector<const ValueInfo*> values, std::vector<int> addresses,
-            std::FILE* csv)
+            CsvFile* csv)
         : o_(o), values_(std::move(values)), addresses_(std::move(addresses)), csv_(csv) {}
 
     int Run() {
@@ -57,53 +51,73 @@ public:
             Error(error);
             return kNoAnswer;
         }
-        const auto start = Clock::now();
+        start_ = Clock::now();
         const long long intervalMs = static_cast<long long>(std::llround(o_.interval * 1000));
-        for (long long k = 0; !StopAsked(); ++k) {
-            if (o_.count > 0 && k >= o_.count)
+        for (long long k = 0; !StopAsked() && !outputLost_ && !tooManyMissed_; ++k) {
+            if ((o_.count > 0 && k >= o_.count) || TimeIsUp())
                 break;
-            if (o_.duration > 0 &&
-                std::chrono::duration<double>(Clock::now() - start).count() >= o_.duration)
+            if (!link_ && !Reopen())
                 break;
             for (int address : addresses_)
-                Sample(address);
+                if (!outputLost_ && !tooManyMissed_)
+                    Sample(address);
+            if (outputLost_ || tooManyMissed_)
+                break;
             if (intervalMs > 0) {
-                const auto next = start + std::chrono::milliseconds(intervalMs * (k + 1));
-                const auto wait =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now())
-                        .count();
-                if (wait > 0 && !SleepUnlessStopped(wait))
+                // A fixed schedule: ticks a slow answer has passed are skipped.
+                const long long next = NextTickMs(ElapsedMs(), intervalMs);
+                if (!SleepUnlessStopped(next - ElapsedMs()))
                     break;
             }
         }
-        Summary();
+        // A closed pipe ends quietly, as standard tools do.
+        if (!OutClosed())
+            Summary();
+        if (outputLost_ && !OutClosed())
+            return kOutputFailed;
+        if (tooManyMissed_ || (samples_ > 0 && answered_ == 0))
+            return kNoAnswer;
         return kDone;
     }
 
 private:
-    // Reopens a port that went away, at most once a second.
-    bool EnsureLink() {
-        if (link_)
-            return true;
-        if (Clock::now() < nextReopen_)
-            return false;
+    long long ElapsedMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    }
+
+    bool TimeIsUp() const {
+        return o_.duration > 0 &&
+               std::chrono::duration<double>(Clock::now() - start_).count() >= o_.duration;
+    }
+
+    // Tries to reopen a port that went away, once a second; false when the run ends
+    // during the wait. While it stays gone, each try is one row per address.
+    bool Reopen() {
+        while (Clock::now() < nextReopen_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextReopen_ - Clock::now());
+            if (!SleepUnlessStopped(std::min<long long>(left.count() + 1, 50)) || TimeIsUp())
+                return false;
+        }
         nextReopen_ = Clock::now() + std::chrono::seconds(1);
         std::string error;
         link_ = ModbusLink::Open(o_, error);
         if (link_)
             std::fprintf(stderr, "tm60ctl: %s is back; logging goes on\n", o_.port.c_str());
-        return link_ != nullptr;
+        return true;
     }
 
     void Sample(int address) {
         const auto when = std::chrono::system_clock::now();
         std::vector<ValueRow> rows;
         std::string failure;
-        if (!EnsureLink()) {
+        if (!link_) {
             failure = "the port is gone";
         } else {
             ReadFailure f;
             const int status = ReadValues(*link_, address, o_, values_, rows, &f);
+            if (status == kStopped)
+                return; // the sample in progress is dropped, not logged as missed
             failure = f.message;
             if (status != kDone && f.gone) {
                 std::fprintf(stderr, "tm60ctl: %s is gone; trying to reopen it every second\n",
@@ -116,6 +130,19 @@ private:
                 rows.clear();
         }
         Print(when, address, rows, failure);
+        ++samples_;
+        long long& inARow = missedInARow_[address];
+        if (rows.empty()) {
+            ++inARow;
+            if (o_.maxMissed > 0 && inARow >= o_.maxMissed) {
+                Error(std::to_string(inARow) + " samples in a row missed at address " +
+                      std::to_string(address) + "; stopping (--max-missed)");
+                tooManyMissed_ = true;
+            }
+        } else {
+            inARow = 0;
+            ++answered_;
+        }
         for (std::size_t i = 0; i < values_.size(); ++i) {
             Stats& s = stats_[{address, values_[i]}];
             if (rows.empty() || !Numeric(rows[i].second)) {
@@ -133,6 +160,21 @@ private:
     void Print(std::chrono::system_clock::time_point when, int address,
                const std::vector<ValueRow>& rows, const std::string& failure) {
         const std::string time = IsoTimestamp(when);
+        // The file first: a reader of stdout that has gone costs no row there.
+        if (csv_) {
+            std::string row = time + "," + std::to_string(address);
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                row += "," + (rows.empty() ? std::string() : CsvFile::Cell(rows[i].second.text));
+            bool sensorError = false;
+            for (const auto& r : rows)
+                sensorError = sensorError || r.second.kind == protocol::Reading::SensorError;
+            row += "," + CsvFile::Cell(failure.empty() && sensorError ? "sensor error" : failure);
+            if (!csv_->Write(row)) {
+                outputLost_ = true;
+                return;
+            }
+        }
+        std::string line;
         if (o_.json) {
             nlohmann::ordered_json j;
             j["time"] = time;
@@ -141,26 +183,17 @@ private:
                 j[values_[i]->name] = rows.empty() ? nullptr : JsonOf(rows[i].second);
             j["error"] =
                 failure.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(failure);
-            std::printf("%s\n", j.dump().c_str());
+            line = j.dump();
         } else {
-            std::string line = time + "  " + std::to_string(address);
+            line = time + "  " + std::to_string(address);
             for (std::size_t i = 0; i < values_.size(); ++i)
                 line += std::string("  ") + values_[i]->name + " " +
                         (rows.empty() ? std::string("-") : rows[i].second.text);
             if (!failure.empty())
                 line += "  (" + failure + ")";
-            std::printf("%s\n", line.c_str());
         }
-        std::fflush(stdout);
-        if (csv_) {
-            std::string row = time + "," + std::to_string(address);
-            for (std::size_t i = 0; i < values_.size(); ++i)
-                row += "," + (rows.empty() ? std::string() : CsvCell(rows[i].second.text));
-            row += "," + CsvCell(failure) + "\n";
-            std::fputs(row.c_str(), csv_);
-            // A pulled plug or a killed process loses at most the row in progress.
-            std::fflush(csv_);
-        }
+        if (!Out(line + "\n") || !FlushOut())
+            outputLost_ = true;
     }
 
     void Summary() const {
@@ -183,9 +216,15 @@ private:
     const Options& o_;
     std::vector<const ValueInfo*> values_;
     std::vector<int> addresses_;
-    std::FILE* csv_;
+    CsvFile* csv_;
+    bool outputLost_ = false; // a file or stdout could not be written: the run ends
     std::unique_ptr<ModbusLink> link_;
+    Clock::time_point start_{};
     Clock::time_point nextReopen_{};
+    long long samples_ = 0;  // rows, over all addresses
+    long long answered_ = 0; // rows with an answer
+    std::map<int, long long> missedInARow_;
+    bool tooManyMissed_ = false;
     std::map<std::pair<int, const ValueInfo*>, Stats> stats_;
 };
 
@@ -208,33 +247,28 @@ int Watch(const Options& given) {
             Error(error);
             return kUsage;
         }
+        for (std::size_t i = 0; i < addresses.size(); ++i)
+            if (std::find(addresses.begin(), addresses.begin() + static_cast<long>(i),
+                          addresses[i]) != addresses.begin() + static_cast<long>(i)) {
+                Error("--address: " + std::to_string(addresses[i]) + " is given twice");
+                return kUsage;
+            }
     }
-    std::FILE* csv = nullptr;
+    std::unique_ptr<CsvFile> csv;
     if (!o.csv.empty()) {
-        struct stat st {};
-        const bool exists = ::stat(o.csv.c_str(), &st) == 0;
-        if (exists && !o.append) {
-            Error(o.csv + " exists; add --append to go on with it, or give another file");
-            return kUsage;
-        }
-        csv = std::fopen(o.csv.c_str(), "a");
-        if (!csv) {
-            Error("cannot write " + o.csv);
-            return kUsage;
-        }
-        if (!exists || st.st_size == 0) {
-            std::string header = "time,address";
-            for (const ValueInfo* v : values)
-                header += std::string(",") + v->name;
-            std::fputs((header + ",error\n").c_str(), csv);
-            std::fflush(csv);
-        }
+        std::vector<std::string> columns;
+        for (const ValueInfo* v : values)
+            columns.push_back(v->name);
+        int status = kDone;
+        csv = CsvFile::Open(o.csv, o.append, columns, status);
+        if (!csv)
+            return status;
     }
     CatchStopSignals();
-    Watcher watcher(o, values, addresses, csv);
-    const int status = watcher.Run();
-    if (csv)
-        std::fclose(csv);
+    Watcher watcher(o, values, addresses, csv.get());
+    int status = watcher.Run();
+    if (csv && !csv->Close() && status == kDone)
+        status = kOutputFailed;
     return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "frame_codec.h"
 #include "register_table.h"
+#include "request.h"
 #include "request_codes.h"
 
 #include <string>
@@ -65,7 +66,7 @@ enum class WriteError {
 struct WritePlan {
     WriteError error = WriteError::None;
     int code = 0;
-    std::string commandText;
+    Request request;
 };
 
 WritePlan PlanWrite(WriteOp op, const WriteInput& in);
@@ -77,7 +78,7 @@ const Register& WriteRegister(const WriteRow& row, int modelIndex);
 // bytes 4 and 5 are the reset code.
 bool CommResetEchoMatches(const ByteArray& block);
 
-// The quotient-and-remainder word of a 32-bit value: "01 2C" for 300, "00 FF" for -1.
-std::string QuotientRemainderWord(std::int32_t v);
+// The quotient-and-remainder word of a 32-bit value: 0x012C for 300, 0x00FF for -1.
+std::uint16_t QuotientRemainderWord(std::int32_t v);
 
 } // namespace protocol

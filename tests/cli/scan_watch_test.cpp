@@ -1,5 +1,6 @@
 // tm60ctl scan and watch against tm60-sim processes on ptys: modules found among silent
 // ports and several on one line, Ctrl-C, faults, an unplugged adapter, the CSV file.
+#include "ctl_child.h"
 #include "sim_process.h"
 
 #include <chrono>
@@ -8,86 +9,18 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// tm60ctl as a child process, its output in files, so a test can signal it.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& args) {
-        char dir[] = "/tmp/tm60ctl-child-XXXXXX";
-        dir_ = ::mkdtemp(dir);
-        std::vector<std::string> argv{TM60CTL_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/out").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        std::remove((dir_ + "/out").c_str());
-        std::remove((dir_ + "/err").c_str());
-        ::rmdir(dir_.c_str());
-    }
-    // The exit status, or -1 when it does not end within `deadline`.
-    int Wait(std::chrono::milliseconds deadline = 60s) {
-        const auto until = std::chrono::steady_clock::now() + deadline;
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-    void Interrupt() { ::kill(pid_, SIGINT); }
-    std::string out() const { return ReadFile(dir_ + "/out"); }
-    std::string err() const { return ReadFile(dir_ + "/err"); }
-
-private:
-    std::string dir_;
-    pid_t pid_ = -1;
-};
-
-template <typename Pred> bool WaitFor(Pred pred, std::chrono::milliseconds deadline = 30s) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < until) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return pred();
-}
+using ctl_child::Child;
+using ctl_child::ReadWhole;
+using ctl_child::WaitFor;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -186,7 +119,7 @@ TEST_F(Watch, CsvHasAHeaderAndOneRowASample) {
     Child watch({"-p", sim->link(), "-m", "N", "watch", "ch1", "b1", "--interval", "0", "--count",
                  "5", "--csv", Csv()});
     ASSERT_EQ(watch.Wait(), 0) << watch.err();
-    const auto rows = ParseCsv(ReadFile(Csv()));
+    const auto rows = ParseCsv(ReadWhole(Csv()));
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "address", "ch1", "b1", "error"}));
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -203,23 +136,25 @@ TEST_F(Watch, CsvHasAHeaderAndOneRowASample) {
     Child again({"-p", sim->link(), "watch", "--count", "1", "--csv", Csv()});
     EXPECT_EQ(again.Wait(), 2);
     EXPECT_NE(again.err().find("exists; add --append"), std::string::npos);
-    EXPECT_EQ(ParseCsv(ReadFile(Csv())).size(), 6u) << "the file is left alone";
+    EXPECT_EQ(ParseCsv(ReadWhole(Csv())).size(), 6u) << "the file is left alone";
     Child append({"-p", sim->link(), "watch", "ch1", "b1", "--count", "2", "--interval", "0",
                   "--csv", Csv(), "--append", "-m", "N"});
     EXPECT_EQ(append.Wait(), 0) << append.err();
-    EXPECT_EQ(ParseCsv(ReadFile(Csv())).size(), 8u) << "rows added, no second header";
+    EXPECT_EQ(ParseCsv(ReadWhole(Csv())).size(), 8u) << "rows added, no second header";
 }
 
+// The run goes on to its count; with no sample answered it exits 1.
 TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
     struct Fault {
         const char* flags;
-        const char* error; // the error cell, or "" for a sensor error in the value cells
+        const char* error; // the error cell; for a sensor error the value cells say "error"
+        int status;
     };
     const Fault faults[] = {
-        {"--silent", "no answer"},
-        {"--bad-crc", "bad CRC"},
-        {"--exception 4", "slave device failure"},
-        {"--sentinel", ""},
+        {"--silent", "no answer", 1},
+        {"--bad-crc", "bad CRC", 1},
+        {"--exception 4", "slave device failure", 1},
+        {"--sentinel", "sensor error", 0},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.flags);
@@ -230,34 +165,140 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
         const std::string csv = Csv() + std::to_string(&f - faults);
         Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "100", "watch", "--interval",
                      "0", "--count", "2", "--csv", csv});
-        ASSERT_EQ(watch.Wait(), 0) << watch.err();
-        const auto rows = ParseCsv(ReadFile(csv));
+        ASSERT_EQ(watch.Wait(), f.status) << watch.err();
+        const auto rows = ParseCsv(ReadWhole(csv));
         ASSERT_EQ(rows.size(), 3u);
         for (std::size_t i = 1; i < rows.size(); ++i) {
-            if (*f.error) {
-                EXPECT_EQ(rows[i][2], "");
-                EXPECT_NE(rows[i][4].find(f.error), std::string::npos) << rows[i][4];
-            } else {
-                EXPECT_EQ(rows[i][2], "error");
-                EXPECT_EQ(rows[i][4], "");
-            }
+            EXPECT_EQ(rows[i][2], f.status == 0 ? "error" : "");
+            EXPECT_NE(rows[i][4].find(f.error), std::string::npos) << rows[i][4];
         }
     }
+}
+
+TEST_F(Watch, MaxMissedEndsAnUnattendedRun) {
+    sim->SetFaults("--silent");
+    ASSERT_TRUE(
+        WaitFor([&] { return sim->Log().find("faults now \"--silent") != std::string::npos; }));
+    Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "50", "watch", "--interval", "0",
+                 "--max-missed", "3", "--csv", Csv()});
+    ASSERT_EQ(watch.Wait(), 1) << watch.err();
+    EXPECT_EQ(ParseCsv(ReadWhole(Csv())).size(), 4u);
+    EXPECT_NE(watch.err().find("3 samples in a row missed at address 1"), std::string::npos)
+        << watch.err();
+}
+
+TEST_F(Watch, ARepeatedAddressIsRefused) {
+    Child watch({"-p", sim->link(), "watch", "--address", "1,2,1", "--count", "1"});
+    EXPECT_EQ(watch.Wait(), 2);
+    EXPECT_NE(watch.err().find("--address: 1 is given twice"), std::string::npos) << watch.err();
+    EXPECT_EQ(sim->Log().find("request"), std::string::npos) << "nothing sent";
+}
+
+struct AppendCase {
+    const char* name;
+    const char* before;  // the file's content
+    const char* message; // on a refusal, else empty
+};
+
+void PrintTo(const AppendCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WatchAppend : public Watch, public testing::WithParamInterface<AppendCase> {};
+
+TEST_P(WatchAppend, ChecksTheFileBeforeWriting) {
+    const AppendCase& c = GetParam();
+    { std::ofstream(Csv(), std::ios::binary) << c.before; }
+    Child watch({"-p", sim->link(), "-m", "N", "watch", "ch1", "module-temp", "--count", "1",
+                 "--csv", Csv(), "--append"});
+    const int status = watch.Wait();
+    if (*c.message) {
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(watch.err().find(c.message), std::string::npos) << watch.err();
+        EXPECT_EQ(ReadWhole(Csv()), c.before) << "nothing written";
+        EXPECT_EQ(sim->Log().find("request"), std::string::npos) << "nothing sent";
+        return;
+    }
+    EXPECT_EQ(status, 0) << watch.err();
+    const auto rows = ParseCsv(ReadWhole(Csv()));
+    ASSERT_EQ(rows.size(), 3u) << ReadWhole(Csv());
+    for (const auto& row : rows)
+        EXPECT_EQ(row.size(), 5u);
+    EXPECT_EQ(rows[2][2], "25");
+    EXPECT_EQ(rows[2][3], "26.8");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WatchAppend,
+    testing::Values(
+        AppendCase{"OtherColumns", "time,address,ch1,ch2,error\nx,1,25,25.3,\n",
+                   "has the columns ch1,ch2, not ch1,module-temp"},
+        AppendCase{"NotAWatchCsv", "name,value\nch1,25\n", "is not a CSV file of tm60ctl watch"},
+        AppendCase{"NoFinalNewline", "time,address,ch1,module-temp,error\nx,1,25,26.8,", ""},
+        AppendCase{"SameColumns", "time,address,ch1,module-temp,error\r\nx,1,25,26.8,\r\n", ""}),
+    [](const testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
+
+// The milliseconds of the day of a row's time, "2026-12-31T09:50:57.898+01:00".
+long long MsOfDay(const std::string& time) {
+    return ((std::stoll(time.substr(11, 2)) * 60 + std::stoll(time.substr(14, 2))) * 60 +
+            std::stoll(time.substr(17, 2))) *
+               1000 +
+           std::stoll(time.substr(20, 3));
+}
+
+// Slow answers pass several ticks: those are skipped, never fired back to back.
+TEST_F(Watch, SlowAnswersSkipTicksOnAFixedSchedule) {
+    Child watch({"-p", sim->link(), "watch", "ch1", "--interval", "0.1", "--csv", Csv()});
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= 3; }));
+    sim->SetFaults("--split 350");
+    ASSERT_TRUE(
+        WaitFor([&] { return sim->Log().find("faults now \"--split") != std::string::npos; }));
+    const std::size_t slowFrom = ParseCsv(ReadWhole(Csv())).size();
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= slowFrom + 3; }));
+    sim->SetFaults("");
+    const std::size_t fastFrom = ParseCsv(ReadWhole(Csv())).size();
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= fastFrom + 5; }));
+    watch.Interrupt();
+    EXPECT_EQ(watch.Wait(10s), 0);
+    const auto rows = ParseCsv(ReadWhole(Csv()));
+    for (std::size_t i = 2; i < rows.size(); ++i)
+        EXPECT_GE(MsOfDay(rows[i][0]) - MsOfDay(rows[i - 1][0]), 50)
+            << rows[i - 1][0] << " then " << rows[i][0];
+}
+
+// At --interval 0 a pulled adapter is tried once a second, one row a try.
+TEST_F(Watch, AGonePortIsOneRowATry) {
+    Child watch({"-p", sim->link(), "--timeout", "100", "--retries", "0", "watch", "ch1",
+                 "--interval", "0", "--csv", Csv()});
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= 3; }));
+    sim->Kill();
+    ASSERT_TRUE(WaitFor([&] { return watch.err().find("is gone") != std::string::npos; }));
+    const auto gone = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2500ms);
+    watch.Interrupt();
+    EXPECT_EQ(watch.Wait(10s), 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
+    int goneRows = 0;
+    for (const auto& r : ParseCsv(ReadWhole(Csv())))
+        goneRows += r.back() == "the port is gone";
+    EXPECT_GE(goneRows, 1);
+    EXPECT_LE(goneRows, static_cast<int>(seconds) + 2);
 }
 
 TEST_F(Watch, AnUnpluggedAdapterIsReopenedAndLoggingGoesOn) {
     Child watch({"-p", sim->link(), "--timeout", "100", "--retries", "0", "watch", "ch1",
                  "--interval", "0.1", "--csv", Csv()});
-    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= 3; }));
     sim->Kill();
     ASSERT_TRUE(WaitFor([&] { return watch.err().find("is gone") != std::string::npos; }));
     ASSERT_TRUE(sim->Restart());
     ASSERT_TRUE(WaitFor([&] { return watch.err().find("is back") != std::string::npos; }));
-    const std::size_t back = ParseCsv(ReadFile(Csv())).size();
-    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= back + 3; }));
+    const std::size_t back = ParseCsv(ReadWhole(Csv())).size();
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= back + 3; }));
     watch.Interrupt();
     EXPECT_EQ(watch.Wait(10s), 0);
-    const auto rows = ParseCsv(ReadFile(Csv()));
+    const auto rows = ParseCsv(ReadWhole(Csv()));
     bool gone = false;
     for (const auto& r : rows)
         gone = gone || r.back() == "the port is gone";

@@ -1,6 +1,7 @@
 // tm60ctl as a user types it, against tm60-sim over a pseudo-terminal and over Modbus
 // TCP: every command, every value under each model, the sentinel, each exit status with
 // the simulator's faults, refused writes and restores that send nothing.
+#include "ctl_run.h"
 #include "sim_process.h"
 #include "values.h"
 
@@ -15,44 +16,6 @@
 namespace {
 
 using json = nlohmann::json;
-
-struct CtlRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-CtlRun RunCtl(const std::vector<std::string>& args, const std::string& input = "") {
-    char errTemplate[] = "/tmp/tm60ctl-err-XXXXXX";
-    const int fd = ::mkstemp(errTemplate);
-    ::close(fd);
-    std::string command = Quote(TM60CTL_PATH);
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += " 2>" + Quote(errTemplate);
-    if (!input.empty())
-        command = "printf %s " + Quote(input) + " | " + command;
-    CtlRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errTemplate);
-    std::ostringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
-    ::unlink(errTemplate);
-    return r;
-}
 
 // How many requests the simulator has seen.
 int Requests(const SimProcess& sim) {
@@ -116,10 +79,12 @@ std::string TransportName(const testing::TestParamInfo<bool>& info) {
 TEST_P(Ctl, ReadsEveryValueOfEachModel) {
     struct Expect {
         const char* model;
+        std::vector<std::string> names; // the model's own beyond what every model has
         json values;
     };
     const Expect rows[] = {
         {"N",
+         {"module-temp", "b1", "b2", "ntc1", "ntc2"},
          {{"ch1", 25.0},
           {"ch2", 25.3},
           {"module-temp", 26.8},
@@ -133,10 +98,14 @@ TEST_P(Ctl, ReadsEveryValueOfEachModel) {
           {"b2", 3950},
           {"ntc1", 10000},
           {"ntc2", 10050}}},
-        {"D", {{"sensor", "SHT3x"}, {"update-speed", 1}, {"offset2", -0.2}}},
-        {"H", {{"sensor", "SHT4x"}, {"update-speed", 1}}},
-        {"P", {{"sensor", "PT100"}, {"offset2", -0.2}}},
-        {"K", {{"sensor", "K"}, {"module-temp", 26.8}, {"offset2", -0.2}}},
+        {"D",
+         {"sensor", "update-speed"},
+         {{"sensor", "SHT3x"}, {"update-speed", 1}, {"offset2", -0.2}}},
+        {"H", {"sensor", "update-speed"}, {{"sensor", "SHT4x"}, {"update-speed", 1}}},
+        {"P", {"sensor"}, {{"sensor", "PT100"}, {"offset2", -0.2}}},
+        {"K",
+         {"sensor", "module-temp"},
+         {{"sensor", "K"}, {"module-temp", 26.8}, {"offset2", -0.2}}},
     };
     for (const Expect& row : rows) {
         SCOPED_TRACE(row.model);
@@ -144,13 +113,12 @@ TEST_P(Ctl, ReadsEveryValueOfEachModel) {
         const CtlRun r = On({"-m", row.model, "read", "--json"});
         ASSERT_EQ(r.status, 0) << r.err;
         const json got = json::parse(r.out);
-        const int model = std::string("NDHPK").find(row.model[0]);
-        std::vector<std::string> keys, offered;
+        std::vector<std::string> keys, offered = row.names;
         for (auto it = got.begin(); it != got.end(); ++it)
             keys.push_back(it.key());
-        for (const protocol::ValueInfo& v : protocol::Values())
-            if (protocol::OfferedBy(v, model, false))
-                offered.push_back(v.name);
+        for (const char* every :
+             {"ch1", "ch2", "id", "address", "baud", "stop-bits", "parity", "offset1", "offset2"})
+            offered.push_back(every);
         std::sort(keys.begin(), keys.end());
         std::sort(offered.begin(), offered.end());
         EXPECT_EQ(keys, offered);
@@ -311,6 +279,13 @@ TEST_P(Ctl, ABadBackupWritesNothing) {
          "the backup is of a TM60P, not a TM60N"},
         {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\"ch1\": 1}}", "is not a setting"},
         {"not json", "line 1: not JSON"},
+        {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\n  \"offset1\": 1e400}}",
+         "line 3: 1e400 is out of range"},
+        {"1150e6111", "line 1: 1150e6111 is out of range"},
+        {"{\"format\": \"tm60-backup/1\", \"id\": 18446744073709551615, \"settings\": {}}",
+         "\"id\" must be a whole number"},
+        {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\"b1\": 1,\n \"b1\": 2}}",
+         "line 3: \"b1\" is given twice"},
     };
     const int before = Requests(*sim);
     for (const Bad& f : files) {

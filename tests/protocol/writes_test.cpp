@@ -25,7 +25,7 @@ TEST_P(Write, CommandText) {
     const WritePlan plan = PlanWrite(r.op, {"1", r.listIndex, r.field1, r.field2, r.model});
     EXPECT_EQ(plan.error, WriteError::None);
     EXPECT_EQ(plan.code, code::kWrite);
-    EXPECT_EQ(plan.commandText, r.text);
+    EXPECT_EQ(CommandText(plan.request), r.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,24 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRow{"StopBits", WriteOp::StopBits, kNoModel, 0, "", "", "01 06 00 22 00 00"}),
     [](const testing::TestParamInfo<WriteRow>& info) { return std::string(info.param.name); });
 
+// The firmware's restart code 0x5AA5 and communication-reset code 0xA55A, high byte first.
 TEST(Write, RestartAndCommunicationReset) {
     const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1});
     EXPECT_EQ(restart.code, code::kWrite);
-    EXPECT_EQ(restart.commandText, "01 06 00 25 " + WordText(Row(Reg::Restart).command));
+    EXPECT_EQ(CommandText(restart.request), "01 06 00 25 5A A5");
     const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1});
     EXPECT_EQ(reset.code, code::kCommReset);
-    const std::uint16_t resetCode = Row(Reg::CommReset).command;
-    EXPECT_EQ(reset.commandText, "01 06 01 09 " + WordText(resetCode));
-    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText)));
+    EXPECT_EQ(CommandText(reset.request), "01 06 01 09 A5 5A");
+    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 A5 5A")));
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 5A A5"))) << "byte order";
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00")));
     // An exception frame whose bytes 4 and 5 happen to match still never counts.
-    ByteArray exception{0x01,
-                        0x86,
-                        0x02,
-                        0x00,
-                        static_cast<std::uint8_t>(resetCode >> 8),
-                        static_cast<std::uint8_t>(resetCode & 0xFF)};
-    EXPECT_FALSE(CommResetEchoMatches(exception));
+    EXPECT_FALSE(CommResetEchoMatches(ByteArray{0x01, 0x86, 0x02, 0x00, 0xA5, 0x5A}));
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 86 02")));
 }
 
@@ -108,7 +103,7 @@ TEST_P(BadInput, SendsNothing) {
     const BadRow& r = GetParam();
     const WritePlan plan = PlanWrite(r.op, {r.slave, 1, r.field, r.field, r.model});
     EXPECT_EQ(plan.error, WriteError::InvalidInput);
-    EXPECT_TRUE(plan.commandText.empty());
+    EXPECT_TRUE(plan.request.words.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,31 @@
+// tm60ctl run as a child process the way a test needs it: its stdin given, stdout and
+// stderr captured through pipes (no file of theirs is subject to a file-size limit), and
+// optionally a limit on the files it writes, a reader that goes away, stdout on a file.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct CtlRun {
+    int status = -1; // the exit status; -1 when a signal ended it
+    int signal = 0;  // the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+struct CtlSetup {
+    std::string input;
+    std::string stdoutFile;        // stdout opened on this file instead of a pipe
+    long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes
+    bool ignoreSigpipe = false;    // as some parents (service managers, runtimes) leave it
+    int closeStdoutAfterLines = 0; // the reader of stdout goes away after these lines
+    std::chrono::seconds deadline{60};
+};
+
+CtlRun RunCtl(const std::vector<std::string>& args, const CtlSetup& setup);
+inline CtlRun RunCtl(const std::vector<std::string>& args, const std::string& input = "") {
+    CtlSetup setup;
+    setup.input = input;
+    return RunCtl(args, setup);
+}
