@@ -28,6 +28,12 @@ namespace {
 using json = nlohmann::ordered_json;
 using protocol::ValueInfo;
 
+constexpr protocol::ValueId kAddress = protocol::Id("address");
+
+bool IsAddress(const ValueInfo* v) {
+    return v == &protocol::Row(kAddress);
+}
+
 void Print(const Options& o, std::vector<ValueRow> rows) {
     // The catalogue's order.
     std::stable_sort(rows.begin(), rows.end(),
@@ -80,9 +86,8 @@ struct PlannedWrite {
 // Writes the values, then reads each back; the station address is written last and read
 // back at the new address, the line settings only at the next restart.
 int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
-    std::stable_partition(writes.begin(), writes.end(), [](const PlannedWrite& w) {
-        return w.value->value != protocol::Value::StationAddress;
-    });
+    std::stable_partition(writes.begin(), writes.end(),
+                          [](const PlannedWrite& w) { return !IsAddress(w.value); });
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
@@ -98,9 +103,9 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);
         }
-        if (w.value->value == protocol::Value::StationAddress)
+        if (IsAddress(w.value))
             station = w.write.word;
-        const bool line = w.value->lineSetting && w.value->value != protocol::Value::StationAddress;
+        const bool line = w.value->lineSetting && !IsAddress(w.value);
         if (line) {
             atRestart = true;
             continue;
@@ -109,7 +114,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
         if (const int status = ReadWords(*link, station, o, {w.value}, words))
             return status;
         const std::uint16_t back = words[w.write.address];
-        rows.emplace_back(w.value, protocol::DecodeWord(*w.value, back, o.modelIndex, o.fine));
+        rows.emplace_back(w.value, DecodeWord(*w.value, back, o));
         if (back != w.write.word) {
             Print(o, rows);
             Error(std::string(w.value->name) + " reads back as " + rows.back().second.text +
@@ -157,10 +162,11 @@ int Write(const Options& o) {
     return WriteAndVerify(o, std::move(writes));
 }
 
-int Command(const Options& o, protocol::WriteOp op, const char* what) {
+int Command(const Options& o, protocol::WriteId op, const char* what) {
     protocol::WriteInput in;
-    in.slaveAddr = std::to_string(o.address);
+    in.station = static_cast<std::uint8_t>(o.address);
     const protocol::WritePlan plan = protocol::PlanWrite(op, in);
+    const bool reset = protocol::Row(op.value()).echoChecked;
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
@@ -170,12 +176,10 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
     const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message +
-              (op == protocol::WriteOp::CommReset
-                   ? " (the reset works only within 2 s of the module's power-up)"
-                   : ""));
+              (reset ? " (the reset works only within 2 s of the module's power-up)" : ""));
         return StatusOf(r);
     }
-    if (op == protocol::WriteOp::CommReset)
+    if (reset)
         Out("reset: the module is at " + std::to_string(protocol::kResetBaud) + " 8N1, address " +
             std::to_string(protocol::kResetAddress) + "\n");
     else
@@ -306,14 +310,14 @@ int Names(const Options& o) {
             reg += ", " + Hex4(fine.address) + " --fine";
         if (coarse.address != plain.address)
             reg += ", " + Hex4(coarse.address) + " P K";
-        const std::string access = v.writable ? "read/write" : "read";
+        const std::string access = v.writable() ? "read/write" : "read";
         table.push_back({v.name, reg, v.unit, v.range, models, access});
         out.push_back({{"name", v.name},
                        {"register", reg},
                        {"unit", v.unit},
                        {"range", v.range},
                        {"models", models},
-                       {"writable", v.writable}});
+                       {"writable", v.writable()}});
     }
     if (o.json) {
         Out(out.dump() + "\n");
@@ -344,9 +348,9 @@ int RunCommand(const Options& o) {
     if (o.command == "write")
         return Write(o);
     if (o.command == "restart")
-        return Command(o, protocol::WriteOp::Restart, "restart");
+        return Command(o, protocol::WriteOf("restart"), "restart");
     if (o.command == "reset-comm")
-        return Command(o, protocol::WriteOp::CommReset, "communication reset");
+        return Command(o, protocol::WriteOf("comm-reset"), "communication reset");
     if (o.command == "backup")
         return BackupCommand(o);
     if (o.command == "restore")

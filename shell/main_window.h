@@ -24,7 +24,7 @@ class RequestEngine;
 enum class EngineMessage;
 } // namespace device
 
-class frmMain : public QWidget, public frmMainUi {
+class frmMain : public QWidget {
     Q_OBJECT
 public:
     // Every message the window shows: text, icon, title (empty for none).
@@ -33,6 +33,10 @@ public:
 
     frmMain(SerialLibrary& library, TickSource& clock, QWidget* parent = nullptr);
     ~frmMain() override;
+
+    // The controls, by their names.
+    frmMainUi& ui() { return ui_; }
+    const frmMainUi& ui() const { return ui_; }
 
     // Shows the window; the first time runs the load sequence to its end before it
     // becomes visible, centred on the screen.
@@ -54,8 +58,6 @@ public:
     QString MonitorText() const;
 
     // Device operations.
-    void ReadClick(protocol::ReadOp op);
-    void WriteClick(protocol::WriteOp op);
     void MODEL_X_Click();
     void bt_Guard();
 
@@ -81,13 +83,16 @@ private:
     void FillPortList();
     void ConnectDeviceButtons();
     void ConnectEngine();
-    void ApplyUpdates(const std::vector<protocol::Update>& updates);
+    void ReadClick(protocol::ReadId read);
+    void WriteClick(protocol::WriteId write, protocol::WriteInput in);
+    void ClearTargets(const std::vector<protocol::ValueId>& values);
+    void ApplyReadings(const protocol::Decoded& decoded);
     void ShowEngineMessage(device::EngineMessage message);
-    void PushDecodeContext();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void NewDetector();
     void ReleaseDetector();
 
+    frmMainUi ui_{};
     SerialLibrary& library_;
     TickSource& clock_;
     // Owned as a Qt child; released with deleteLater, since it may be released from

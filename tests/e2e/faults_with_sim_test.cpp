@@ -24,10 +24,10 @@ protected:
     void ExpectGoodReadAgain() {
         sim->SetFaults("");
         Idle(200); // the simulator re-reads its control file
-        window->CH1->setText("x");
+        window->ui().CH1->setText("x");
         const int logged = window->MonitorText().count(kGoodReply);
-        window->Command8->click();
-        EXPECT_TRUE(WaitText(window->CH1, "25")) << sim->Log();
+        window->ui().Command8->click();
+        EXPECT_TRUE(WaitText(window->ui().CH1, "25")) << sim->Log();
         EXPECT_EQ(window->MonitorText().count(kGoodReply), logged + 1);
     }
 };
@@ -51,13 +51,13 @@ TEST_P(LineFault, UserSeesOnlyWhatTheReplyAllowsAndTheNextReadWorks) {
     Start(Words(row.simArgs));
     frmMain& w = *window;
     const QString before = w.MonitorText();
-    w.Command8->click();
+    w.ui().Command8->click();
     if (QString(row.shown) == "25") {
-        ASSERT_TRUE(WaitText(w.CH1, "25")) << sim->Log();
+        ASSERT_TRUE(WaitText(w.ui().CH1, "25")) << sim->Log();
     } else {
         // The designed wait is about 450 ms; give it ample time to show anything.
         Idle(1500);
-        EXPECT_EQ(w.CH1->text(), QString::fromUtf8(row.shown));
+        EXPECT_EQ(w.ui().CH1->text(), QString::fromUtf8(row.shown));
     }
     const QString added = w.MonitorText().mid(before.size());
     const QString sent = QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n");
@@ -81,20 +81,20 @@ INSTANTIATE_TEST_SUITE_P(Sim, LineFault,
 TEST_F(Faults, StrayBytesBetweenRepliesAreDropped) {
     Start({"--noise"}); // three bytes a second after each reply
     frmMain& w = *window;
-    w.Command8->click();
-    ASSERT_TRUE(WaitText(w.CH1, "25"));
+    w.ui().Command8->click();
+    ASSERT_TRUE(WaitText(w.ui().CH1, "25"));
     const QString afterReply = w.MonitorText();
     Idle(2500); // the stray bytes arrive and are taken in as a block
     EXPECT_EQ(w.MonitorText(), afterReply);
-    EXPECT_EQ(w.CH1->text(), "25");
+    EXPECT_EQ(w.ui().CH1->text(), "25");
     ExpectGoodReadAgain();
 }
 
 TEST_F(Faults, BabblingLineFillsTheBufferThenAReadWorks) {
     Start();
     frmMain& w = *window;
-    w.Command8->click();
-    ASSERT_TRUE(WaitText(w.CH1, "25"));
+    w.ui().Command8->click();
+    ASSERT_TRUE(WaitText(w.ui().CH1, "25"));
     const long rssBefore = ResidentKb();
     const QString monitor = w.MonitorText();
 
@@ -131,8 +131,8 @@ TEST_P(Unplug, NoCrashNoHangNoBusyLoopAndReopenWorks) {
     const UnplugRow row = GetParam();
     Start(Words(row.simArgs));
     frmMain& w = *window;
-    w.fhGPRSaddr->setText("1");
-    (row.write ? w.Command21 : w.Command8)->click();
+    w.ui().fhGPRSaddr->setText("1");
+    (row.write ? w.ui().Command21 : w.ui().Command8)->click();
     Idle(50);
     sim->Kill();
 
@@ -144,16 +144,16 @@ TEST_P(Unplug, NoCrashNoHangNoBusyLoopAndReopenWorks) {
     EXPECT_LT(cpuShare, 0.5) << "the event loop spins on the dead line";
 
     rig->messages.clear();
-    w.Command8->click();
+    w.ui().Command8->click();
     EXPECT_EQ(rig->messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
     rig->messages.clear();
-    w.Command21->click();
+    w.ui().Command21->click();
     EXPECT_EQ(rig->messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
 
-    w.cmdClosePort->click();
+    w.ui().cmdClosePort->click();
     EXPECT_FALSE(w.comm()->PortOpen());
     ASSERT_TRUE(sim->Restart());
-    w.cmdOpenPort->click();
+    w.ui().cmdOpenPort->click();
     ASSERT_TRUE(w.comm()->PortOpen()) << sim->Log();
     ExpectGoodReadAgain();
 }
@@ -184,9 +184,9 @@ TEST_F(Faults, ReadsWorkAcrossTheTickCounterWrap) {
     const std::uint32_t first = wrapping.GetTickCount();
     EXPECT_GT(first, 0xFFFF0000u);
     for (int i = 0; i < 4; ++i) {
-        w.CH1->setText("x");
-        w.Command8->click();
-        ASSERT_TRUE(WaitText(w.CH1, "25")) << "read " << i;
+        w.ui().CH1->setText("x");
+        w.ui().Command8->click();
+        ASSERT_TRUE(WaitText(w.ui().CH1, "25")) << "read " << i;
     }
     EXPECT_LT(wrapping.GetTickCount(), first) << "the counter has wrapped";
 }

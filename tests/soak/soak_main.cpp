@@ -86,18 +86,18 @@ int main(int argc, char** argv) {
         QString expected;
         QString cleared; // what the button leaves in its field until a reply decodes
         if (kind == 0) {
-            shown = w.CH1;
+            shown = w.ui().CH1;
             expected = "25";
             cleared = " ";
-            w.Command8->click();
+            w.ui().Command8->click();
         } else if (kind == 1) {
             newB = bValue(rng);
-            w.Array_type_CH1->setText(QString::number(newB));
-            w.Command26->click();
+            w.ui().Array_type_CH1->setText(QString::number(newB));
+            w.ui().Command26->click();
         } else {
-            shown = w.Array_type_CH1;
+            shown = w.ui().Array_type_CH1;
             expected = QString::number(moduleB);
-            w.Command27->click();
+            w.ui().Command27->click();
         }
         const bool logged = WaitUntil(
             [&] { return w.MonitorText().count(received) > loggedBefore; }, fault ? 1500 : 5000);
