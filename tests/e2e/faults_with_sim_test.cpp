@@ -22,8 +22,7 @@ class Faults : public WindowWithSim {
 protected:
     // A good read after the fault is gone: the value and its logged reply.
     void ExpectGoodReadAgain() {
-        sim->SetFaults("");
-        Idle(200); // the simulator re-reads its control file
+        ASSERT_TRUE(sim->SetFaults("")) << sim->Log();
         window->ui().CH1->setText("x");
         const int logged = window->MonitorText().count(kGoodReply);
         window->ui().Command8->click();
@@ -39,6 +38,9 @@ struct FaultRow {
     const char* logged;
     // What CH1 shows once the exchange is over.
     const char* shown;
+    // The bytes taken in when the serial object reports the end of the first burst; 0
+    // when no burst comes.
+    int firstBurst;
 };
 void PrintTo(const FaultRow& r, std::ostream* os) {
     *os << r.name;
@@ -51,6 +53,11 @@ TEST_P(LineFault, UserSeesOnlyWhatTheReplyAllowsAndTheNextReadWorks) {
     Start(Words(row.simArgs));
     frmMain& w = *window;
     const QString before = w.MonitorText();
+    int firstBurst = 0;
+    const auto counting = QObject::connect(w.comm(), &cComm::OnComm, [&] {
+        if (firstBurst == 0)
+            firstBurst = w.comm()->DataLen();
+    });
     w.ui().Command8->click();
     if (QString(row.shown) == "25") {
         ASSERT_TRUE(WaitText(w.ui().CH1, "25")) << sim->Log();
@@ -62,21 +69,25 @@ TEST_P(LineFault, UserSeesOnlyWhatTheReplyAllowsAndTheNextReadWorks) {
     const QString added = w.MonitorText().mid(before.size());
     const QString sent = QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n");
     EXPECT_EQ(added, sent + QString::fromUtf8(row.logged)) << sim->Log();
+    QObject::disconnect(counting);
+    EXPECT_EQ(firstBurst, row.firstBurst);
     EXPECT_TRUE(rig->messages.empty());
     ExpectGoodReadAgain();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sim, LineFault,
-                         testing::Values(FaultRow{"NoReply", "--silent", "", " "},
-                                         FaultRow{"WrongCrc", "--bad-crc", "", " "},
-                                         FaultRow{"Exception", "--exception 2",
-                                                  "接收: \n01 83 02 C0 F1\n", " "},
-                                         FaultRow{"SplitIn200msBursts", "--split 200",
-                                                  "接收: \n01 03 02 00 FA 38 07\n", "25"},
-                                         FaultRow{"StrayBytesBefore", "--noise-before", "", " "},
-                                         FaultRow{"StrayBytesAfter", "--noise-after", "", " "},
-                                         FaultRow{"TwoRepliesRunTogether", "--double", "", " "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sim, LineFault,
+    testing::Values(FaultRow{"NoReply", "--silent", "", " ", 0},
+                    FaultRow{"WrongCrc", "--bad-crc", "", " ", 7},
+                    FaultRow{"Exception", "--exception 2", "接收: \n01 83 02 C0 F1\n", " ", 5},
+                    // The halves come 300 ms apart: the first ends
+                    // a burst, the take-in wait joins them.
+                    FaultRow{"SplitIntoTwoBursts", "--split 300", "接收: \n01 03 02 00 FA 38 07\n",
+                             "25", 3},
+                    FaultRow{"StrayBytesBefore", "--noise-before", "", " ", 10},
+                    FaultRow{"StrayBytesAfter", "--noise-after", "", " ", 10},
+                    FaultRow{"TwoRepliesRunTogether", "--double", "", " ", 14}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Faults, StrayBytesBetweenRepliesAreDropped) {
     Start({"--noise"}); // three bytes a second after each reply
@@ -98,7 +109,7 @@ TEST_F(Faults, BabblingLineFillsTheBufferThenAReadWorks) {
     const long rssBefore = ResidentKb();
     const QString monitor = w.MonitorText();
 
-    sim->SetFaults("--babble");
+    ASSERT_TRUE(sim->SetFaults("--babble")) << sim->Log();
     ASSERT_TRUE(WaitUntil([&] { return w.comm()->DataLen() >= cComm::kRecvBufferSize; }, 30000))
         << w.comm()->DataLen();
     // More keeps coming; the buffer stays at its size.
@@ -107,7 +118,7 @@ TEST_F(Faults, BabblingLineFillsTheBufferThenAReadWorks) {
     EXPECT_EQ(w.MonitorText(), monitor);
 
     // Silence: the line falls quiet and the junk is taken in as one block and dropped.
-    sim->SetFaults("");
+    ASSERT_TRUE(sim->SetFaults("")) << sim->Log();
     ASSERT_TRUE(WaitUntil([&] { return w.comm()->DataLen() == 0; }, 10000));
     EXPECT_EQ(w.MonitorText(), monitor);
     ExpectGoodReadAgain();

@@ -111,26 +111,4 @@ TEST_F(WindowWithSim, RestartThenCommunicationResetSucceeds) {
     EXPECT_EQ(w.ui().fhGPRSaddr->text(), "1") << "the module is back at address 1";
 }
 
-TEST_F(WindowWithSim, FaultsChangeNothingButTheLog) {
-    Start({"--exception", "2"});
-    frmMain& w = *window;
-    w.ui().Command8->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.MonitorText().contains("01 83 02 C0 F1"); }, 10000));
-    EXPECT_EQ(w.ui().CH1->text(), " ") << "an exception reply is logged and decodes nothing";
-
-    sim->SetFaults("--bad-crc");
-    Idle(200); // the simulator picks the change up
-
-    w.ui().Command9->click();
-    const QString before = w.MonitorText();
-    Idle(1500);
-    EXPECT_EQ(w.ui().CH2->text(), " ");
-    EXPECT_EQ(w.MonitorText(), before) << "a corrupted reply is not logged";
-
-    sim->SetFaults("--split 200");
-    Idle(200);
-    w.ui().Command9->click();
-    ASSERT_TRUE(WaitText(w.ui().CH2, "25.3")) << "a reply in two bursts is one block";
-}
-
 } // namespace
