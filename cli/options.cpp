@@ -1,6 +1,8 @@
 #include "options.h"
 
 #include "exit_status.h"
+#include "line_rate.h"
+#include "port_name.h"
 #include "register_table.h"
 
 #include <CLI/CLI.hpp>
@@ -82,7 +84,16 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("-p,--port", o.port,
                    "a device path (/dev/ttyUSB0, /dev/serial/by-id/...), COMn (the window's "
                    "numbering, TM60_PORTS included), or tcp://HOST[:PORT] (502 by default)");
-    app.add_option("-b,--baud", o.baud, "baud rate")->check(CLI::PositiveNumber);
+    app.add_option("-b,--baud", o.baud, "baud rate: one of the module's, " + RatesText())
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                char* end = nullptr;
+                const long rate = std::strtol(s.c_str(), &end, 10);
+                return *end == '\0' && end != s.c_str() && IsModuleRate(static_cast<int>(rate))
+                           ? std::string()
+                           : s + " is no rate of the module (" + RatesText() + ")";
+            },
+            "RATE"));
     app.add_option("--parity", o.parity, "none, odd or even")
         ->check(CLI::IsMember({"none", "odd", "even"}));
     app.add_option("--stop", o.stopBits, "stop bits, 1 or 2")->check(CLI::IsMember({1, 2}));
@@ -123,8 +134,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
     auto* scan = app.add_subcommand("scan", "find modules on ports, rates, parities and addresses");
     scan->add_option("--ports", o.ports,
                      "comma-separated device paths or COMn (default: the port table)");
-    scan->add_option("--bauds", o.bauds,
-                     "comma-separated rates (default: 115200 down to 1200, the module's rates)");
+    scan->add_option(
+        "--bauds", o.bauds,
+        "comma-separated rates (default: every rate of the module, 115200 down to 600)");
     scan->add_option("--parity", o.scanParity, "none, odd, even; several are tried in turn")
         ->delimiter(',')
         ->check(CLI::IsMember({"none", "odd", "even"}));
@@ -188,6 +200,20 @@ int ParseOptions(int argc, char** argv, Options& o) {
     o.serveValuesGiven = serve->count("--values") > 0;
 #endif
     o.modelIndex = ModelIndexOf(o.model); // CLI11 has checked the letter
+    if (o.port.compare(0, 6, "tcp://") == 0) {
+        std::string error;
+        if (!ParseGateway(o.port, error)) {
+            std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
+            return kUsage;
+        }
+        for (const char* serialOnly : {"-b", "--parity", "--stop", "--rs485", "--rts"})
+            if (app.count(serialOnly) > 0) {
+                std::fprintf(stderr,
+                             "tm60ctl: %s means nothing over tcp:// (a serial line setting)\n",
+                             serialOnly);
+                return kUsage;
+            }
+    }
     if (o.port.empty() && o.command != "names" && o.command != "scan" && o.command != "serve") {
         std::fprintf(stderr, "tm60ctl: %s needs --port (a device path, COMn or tcp://HOST)\n",
                      o.command.c_str());
