@@ -30,6 +30,21 @@ Examples:
   tm60ctl -p tcp://192.168.1.50 write offset1=0.5 b1=3950
   tm60ctl -p /dev/ttyUSB0 backup module.json)";
 
+// The choices of the options, from the protocol's tables.
+std::vector<std::string> ParityNames() {
+    std::vector<std::string> names;
+    for (int code = 0; code < static_cast<int>(protocol::ParityCodes().size); ++code)
+        names.push_back(protocol::ParityNameOf(code));
+    return names;
+}
+
+std::vector<std::string> ModelLetters() {
+    std::vector<std::string> letters;
+    for (char c : protocol::kModelLetters)
+        letters.emplace_back(1, c);
+    return letters;
+}
+
 } // namespace
 
 std::string ModelLetter(int modelIndex) {
@@ -95,7 +110,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
             },
             "RATE"));
     app.add_option("--parity", o.parity, "none, odd or even")
-        ->check(CLI::IsMember({"none", "odd", "even"}));
+        ->check(CLI::IsMember(ParityNames()));
     app.add_option("--stop", o.stopBits, "stop bits, 1 or 2")->check(CLI::IsMember({1, 2}));
     app.add_option("-a,--address", o.address,
                    "station address 0-247; 0 reaches the single module on a line")
@@ -103,7 +118,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("-m,--model", o.model,
                    "N, D, H, P or K: decides the offset registers, the sensor list and which "
                    "values exist")
-        ->check(CLI::IsMember({"N", "D", "H", "P", "K"}));
+        ->check(CLI::IsMember(ModelLetters()));
     app.add_flag("--fine", o.fine, "channel temperatures from the 0.01 degree registers");
     app.add_option("--timeout", o.timeoutMs, "answer time-out in ms (scan: the rate's own minimum)")
         ->check(CLI::Range(1, 60000));
@@ -139,7 +154,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         "comma-separated rates (default: every rate of the module, 115200 down to 600)");
     scan->add_option("--parity", o.scanParity, "none, odd, even; several are tried in turn")
         ->delimiter(',')
-        ->check(CLI::IsMember({"none", "odd", "even"}));
+        ->check(CLI::IsMember(ParityNames()));
     scan->add_option("--addresses", o.addresses,
                      "0 (one probe a setting; the module tells its address), or a range or list "
                      "such as 1-247 or 1,5,10-20");
