@@ -4,7 +4,11 @@
 #include "exit_status.h"
 #include "modbus_link.h"
 #include "output.h"
+#include "raw.h"
+#include "reset_comm.h"
 #include "scan.h"
+#include "stop_signal.h"
+#include "text_table.h"
 #ifdef TM60_SERVE
 #include "serve.h"
 #endif
@@ -19,6 +23,7 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 namespace cli {
@@ -83,8 +88,22 @@ struct PlannedWrite {
     protocol::EncodedWrite write;
 };
 
+// "written: a, b; not written: c", for a write that ended early.
+std::string WrittenSoFar(const std::vector<PlannedWrite>& writes, std::size_t done) {
+    std::string text = "written: ";
+    for (std::size_t i = 0; i < done; ++i)
+        text += (i ? ", " : "") + std::string(writes[i].value->name);
+    if (done == 0)
+        text += "none";
+    text += "; not written: ";
+    for (std::size_t i = done; i < writes.size(); ++i)
+        text += (i > done ? ", " : "") + std::string(writes[i].value->name);
+    return text;
+}
+
 // Writes the values, then reads each back; the station address is written last and read
-// back at the new address, the line settings only at the next restart.
+// back at the new address. The line settings are read back too: the module holds the
+// new code at once, though it takes effect only at the next restart.
 int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::stable_partition(writes.begin(), writes.end(),
                           [](const PlannedWrite& w) { return !IsAddress(w.value); });
@@ -97,22 +116,37 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     int station = o.address;
     std::vector<ValueRow> rows;
     bool atRestart = false;
-    for (const PlannedWrite& w : writes) {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const PlannedWrite& w = writes[i];
+        if (StopAsked()) {
+            Print(o, rows);
+            Error("stopped; " + WrittenSoFar(writes, i));
+            return kStopped;
+        }
         const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
-            Error(std::string(w.value->name) + ": " + r.message);
+            Print(o, rows);
+            if (StopAsked()) {
+                Error("stopped; " + WrittenSoFar(writes, i));
+                return kStopped;
+            }
+            Error(std::string(w.value->name) + ": " + r.message +
+                  (i > 0 ? "; " + WrittenSoFar(writes, i) : std::string()));
             return StatusOf(r);
         }
         if (IsAddress(w.value))
             station = w.write.word;
-        const bool line = w.value->lineSetting && !IsAddress(w.value);
-        if (line) {
+        else if (w.value->lineSetting)
             atRestart = true;
-            continue;
-        }
         std::map<std::uint16_t, std::uint16_t> words;
-        if (const int status = ReadWords(*link, station, o, {w.value}, words))
+        if (const int status = ReadWords(*link, station, o, {w.value}, words)) {
+            Print(o, rows);
+            if (StopAsked()) {
+                Error("stopped; " + WrittenSoFar(writes, i + 1));
+                return kStopped;
+            }
             return status;
+        }
         const std::uint16_t back = words[w.write.address];
         rows.emplace_back(w.value, DecodeWord(*w.value, back, o));
         if (back != w.write.word) {
@@ -129,9 +163,24 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     return kDone;
 }
 
+// Whether a module answers at `address` on o's line.
+bool AddressTaken(const Options& o, int address) {
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link)
+        return false; // the write reports the port
+    std::map<std::uint16_t, std::uint16_t> words;
+    ReadFailure quiet;
+    return ReadWords(*link, address, o, {protocol::ValueNamed("address")}, words, &quiet) !=
+           kNoAnswer;
+}
+
 int Write(const Options& o) {
     std::vector<PlannedWrite> writes;
     bool refused = false;
+    // Writes go to the plain registers whatever --fine says.
+    Options plain = o;
+    plain.fine = false;
     for (const std::string& a : o.args) {
         const auto eq = a.find('=');
         if (eq == std::string::npos) {
@@ -143,6 +192,17 @@ int Write(const Options& o) {
         const ValueInfo* v = protocol::ValueNamed(name);
         if (!v) {
             Error("unknown value \"" + name + "\"; tm60ctl names lists them");
+            refused = true;
+            continue;
+        }
+        if (const std::string fault = CheckModel(plain, *v); !fault.empty()) {
+            Error(fault);
+            refused = true;
+            continue;
+        }
+        if (std::any_of(writes.begin(), writes.end(),
+                        [v](const PlannedWrite& w) { return w.value == v; })) {
+            Error(name + " is given twice");
             refused = true;
             continue;
         }
@@ -159,14 +219,22 @@ int Write(const Options& o) {
         Error("nothing was written");
         return kUsage;
     }
+    for (const PlannedWrite& w : writes)
+        if (IsAddress(w.value) && w.write.word != o.address && !o.force &&
+            AddressTaken(o, w.write.word)) {
+            Error("address " + std::to_string(w.write.word) +
+                  " is taken on this line (--force writes it all the same); nothing was written");
+            return kUsage;
+        }
     return WriteAndVerify(o, std::move(writes));
 }
 
-int Command(const Options& o, protocol::WriteId op, const char* what) {
+int Restart(const Options& o) {
+    const protocol::WriteId op = protocol::WriteOf("restart");
+    const char* what = "restart";
     protocol::WriteInput in;
     in.station = static_cast<std::uint8_t>(o.address);
     const protocol::WritePlan plan = protocol::PlanWrite(op, in);
-    const bool reset = protocol::Row(op.value()).echoChecked;
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
@@ -175,15 +243,10 @@ int Command(const Options& o, protocol::WriteId op, const char* what) {
     }
     const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
-        Error(std::string(what) + ": " + r.message +
-              (reset ? " (the reset works only within 2 s of the module's power-up)" : ""));
+        Error(std::string(what) + ": " + r.message);
         return StatusOf(r);
     }
-    if (reset)
-        Out("reset: the module is at " + std::to_string(protocol::kResetBaud) + " 8N1, address " +
-            std::to_string(protocol::kResetAddress) + "\n");
-    else
-        Out("restarted\n");
+    Out(o.json ? std::string("{\"restarted\":true}\n") : std::string("restarted\n"));
     return kDone;
 }
 
@@ -211,6 +274,13 @@ int BackupCommand(const Options& o) {
     }
     std::vector<const ValueInfo*> values;
     SelectValues(o, {}, true, values);
+    // Without a model, a backup would lose the settings whose register it decides.
+    if (o.modelIndex < 0)
+        for (const ValueInfo& v : protocol::Values())
+            if (v.writable() && DependsOnModel(v, false)) {
+                Error(NeedsModel(v));
+                return kUsage;
+            }
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
@@ -245,46 +315,114 @@ int BackupCommand(const Options& o) {
     return kDone;
 }
 
-int Restore(const Options& given) {
-    Options o = given;
+// A backup file checked whole against the model: the writes that restore it, in file
+// order. None, with the message printed and `status` set, for a file that is refused.
+std::optional<std::vector<PlannedWrite>> PlanBackup(Options& o, int& status) {
+    status = kUsage;
     const std::string& file = o.args.front();
     std::string error;
     const std::string text = ReadText(file, error);
     if (!error.empty()) {
         Error(error);
-        return kUsage;
+        return std::nullopt;
     }
     const auto backup = ParseBackup(text, error);
     if (!backup) {
         Error(file + ": " + error + "; nothing was written");
-        return kUsage;
+        return std::nullopt;
     }
     if (o.modelIndex >= 0 && backup->modelIndex >= 0 && o.modelIndex != backup->modelIndex) {
         Error(file + ": the backup is of a " + ModelName(backup->modelIndex) + ", not a " +
               ModelName(o.modelIndex) + "; nothing was written");
-        return kUsage;
+        return std::nullopt;
     }
     if (o.modelIndex < 0)
         o.modelIndex = backup->modelIndex;
+    Options plain = o;
+    plain.fine = false;
     std::vector<PlannedWrite> writes;
     for (const auto& [name, value] : backup->settings) {
         const ValueInfo* v = protocol::ValueNamed(name);
         if (v->lineSetting && !o.lineSettings)
             continue;
         const std::string line = "line " + std::to_string(LineOfKey(text, name)) + ": ";
-        if (o.modelIndex >= 0 && !protocol::OfferedBy(*v, o.modelIndex, false)) {
-            Error(file + ": " + line + name + " does not exist on the " + ModelName(o.modelIndex) +
-                  "; nothing was written");
-            return kUsage;
+        if (const std::string fault = CheckModel(plain, *v); !fault.empty()) {
+            Error(file + ": " + line + fault + "; nothing was written");
+            return std::nullopt;
         }
         const auto w = protocol::EncodeValue(*v, value, o.address, o.modelIndex, error);
         if (!w) {
             Error(file + ": " + line + error + "; nothing was written");
-            return kUsage;
+            return std::nullopt;
         }
         writes.push_back({v, *w});
     }
-    return WriteAndVerify(o, std::move(writes));
+    status = kDone;
+    return writes;
+}
+
+int Restore(const Options& given) {
+    Options o = given;
+    int status = kDone;
+    auto writes = PlanBackup(o, status);
+    if (!writes)
+        return status;
+    return WriteAndVerify(o, std::move(*writes));
+}
+
+// Compares the module's settings with a backup's; writes nothing.
+int Verify(const Options& given) {
+    Options o = given;
+    int status = kDone;
+    const auto writes = PlanBackup(o, status);
+    if (!writes)
+        return status;
+    std::vector<const ValueInfo*> values;
+    for (const PlannedWrite& w : *writes)
+        values.push_back(w.value);
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link) {
+        Error(error);
+        return kNoAnswer;
+    }
+    Options plain = o;
+    plain.fine = false;
+    std::map<std::uint16_t, std::uint16_t> words;
+    if (const int read = ReadWords(*link, o.address, plain, values, words))
+        return read;
+    json differences = json::object();
+    std::vector<std::vector<std::string>> table;
+    for (const PlannedWrite& w : *writes) {
+        const std::uint16_t have = words[w.write.address];
+        if (have == w.write.word)
+            continue;
+        const auto module = DecodeWord(*w.value, have, plain);
+        const auto backup = DecodeWord(*w.value, w.write.word, plain);
+        differences[w.value->name] = {{"module", JsonOf(module)}, {"backup", JsonOf(backup)}};
+        const std::string unit = *w.value->unit ? std::string(" ") + w.value->unit : "";
+        table.push_back(
+            {w.value->name, "module " + module.text + unit, "backup " + backup.text + unit});
+    }
+    if (o.json) {
+        Out(differences.dump() + "\n");
+    } else {
+        std::size_t nameWidth = 0, moduleWidth = 0;
+        for (const auto& row : table) {
+            nameWidth = std::max(nameWidth, TextWidth(row[0]));
+            moduleWidth = std::max(moduleWidth, TextWidth(row[1]));
+        }
+        for (const auto& row : table)
+            Out(Padded(row[0], nameWidth + 2) + Padded(row[1], moduleWidth + 2) + row[2] + "\n");
+    }
+    if (table.empty()) {
+        std::fprintf(stderr, "tm60ctl: the module's %zu settings are those of %s\n", writes->size(),
+                     o.args.front().c_str());
+        return kDone;
+    }
+    std::fprintf(stderr, "tm60ctl: %zu of %zu settings differ from %s\n", table.size(),
+                 writes->size(), o.args.front().c_str());
+    return kMismatch;
 }
 
 std::string Hex4(std::uint16_t a) {
@@ -293,81 +431,185 @@ std::string Hex4(std::uint16_t a) {
     return buf;
 }
 
+// The part of a range text that holds for a model: "-327.68..327.67; P, K: -3276.8..3276.7"
+// is the first for N, D and H, the second for P and K; without a model, all of it.
+std::string ModelRange(const std::string& text, int modelIndex) {
+    if (modelIndex < 0 || text.find("; ") == std::string::npos)
+        return text;
+    std::string chosen = text.substr(0, text.find("; "));
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at + 2)) {
+        const std::string part = text.substr(at + 2, text.find("; ", at + 2) - at - 2);
+        const auto colon = part.find(": ");
+        if (colon != std::string::npos &&
+            part.substr(0, colon).find(ModelLetter(modelIndex)) != std::string::npos)
+            chosen = part.substr(colon + 2);
+    }
+    return chosen;
+}
+
+// "a..b" as two numbers, whole ones as whole numbers; false when the text is not that.
+bool AddBounds(json& entry, const std::string& text) {
+    const auto dots = text.find("..");
+    if (dots == std::string::npos)
+        return false;
+    json bounds[2];
+    const std::string parts[2] = {text.substr(0, dots), text.substr(dots + 2)};
+    for (int i = 0; i < 2; ++i) {
+        char* end = nullptr;
+        const double d = std::strtod(parts[i].c_str(), &end);
+        if (end == parts[i].c_str() || *end != '\0')
+            return false;
+        bounds[i] =
+            parts[i].find('.') == std::string::npos ? json(static_cast<long long>(d)) : json(d);
+    }
+    entry["min"] = bounds[0];
+    entry["max"] = bounds[1];
+    return true;
+}
+
+// A value's bounds or list in JSON for `names`: "min" and "max" as numbers, or "values"
+// as an array (for the sensor without a model: an array for each model).
+void AddRange(json& entry, const ValueInfo& v, int modelIndex) {
+    const auto list = [&](int model) {
+        json values = json::array();
+        if (v.codes == protocol::Codes::Baud) {
+            for (int rate : protocol::ModuleRates())
+                values.push_back(rate);
+            return values;
+        }
+        std::string text = protocol::RangeText(v, model);
+        for (std::size_t at = 0; at <= text.size();) {
+            const auto comma = text.find(", ", at);
+            values.push_back(text.substr(at, comma == std::string::npos ? comma : comma - at));
+            if (comma == std::string::npos)
+                break;
+            at = comma + 2;
+        }
+        return values;
+    };
+    if (v.codes == protocol::Codes::Sensor && modelIndex < 0) {
+        json byModel = json::object();
+        for (int m = 0; m < protocol::kModelCount; ++m)
+            if (protocol::OfferedBy(v, m, false))
+                byModel[ModelLetter(m)] = list(m);
+        entry["values"] = byModel;
+    } else if (v.codes != protocol::Codes::None) {
+        entry["values"] = list(modelIndex);
+    } else if (!AddBounds(entry, ModelRange(protocol::RangeText(v, modelIndex),
+                                            modelIndex < 0 ? protocol::kModelN : modelIndex))) {
+        const int model = modelIndex < 0 ? protocol::kModelN : modelIndex;
+        const double scale = protocol::RegisterOf(v, model, false).scale;
+        const bool isSigned = v.type == protocol::Type::Signed;
+        entry["min"] = (isSigned ? -32768 : 0) / scale;
+        entry["max"] = (isSigned ? 32767 : 65535) / scale;
+    }
+}
+
 int Names(const Options& o) {
     json out = json::array();
     std::vector<std::vector<std::string>> table{
         {"name", "register", "unit", "range", "models", "access"}};
+    // With -m: that model's values at that model's registers.
+    const int model = o.modelIndex;
     for (const ValueInfo& v : protocol::Values()) {
         std::string models;
+        json modelList = json::array();
         for (int m = 0; m < protocol::kModelCount; ++m)
-            if (protocol::OfferedBy(v, m, false) || protocol::OfferedBy(v, m, true))
+            if (protocol::OfferedBy(v, m, false) || protocol::OfferedBy(v, m, true)) {
                 models += ModelLetter(m);
-        const auto& plain = protocol::RegisterOf(v, protocol::kModelN, false);
+                modelList.push_back(ModelLetter(m));
+            }
+        if (model >= 0 && !protocol::OfferedBy(v, model, false) &&
+            !protocol::OfferedBy(v, model, true))
+            continue;
+        const int shown = model >= 0 ? model : protocol::kModelN;
+        const auto& plain = protocol::RegisterOf(v, shown, false);
         std::string reg = Hex4(plain.address);
-        const auto& fine = protocol::RegisterOf(v, protocol::kModelN, true);
-        const auto& coarse = protocol::RegisterOf(v, protocol::kModelP, false);
-        if (fine.address != plain.address)
+        const auto& fine = protocol::RegisterOf(v, shown, true);
+        const bool hasFine =
+            fine.address != plain.address && (model < 0 || protocol::OfferedBy(v, model, true));
+        if (hasFine)
             reg += ", " + Hex4(fine.address) + " --fine";
-        if (coarse.address != plain.address)
-            reg += ", " + Hex4(coarse.address) + " P K";
+        json entry = {{"name", v.name}, {"register", plain.address}};
+        if (hasFine)
+            entry["fine-register"] = fine.address;
+        if (model < 0) {
+            const auto& coarse = protocol::RegisterOf(v, protocol::kModelP, false);
+            if (coarse.address != plain.address) {
+                reg += ", " + Hex4(coarse.address) + " P K";
+                json byModel = json::object();
+                for (int m = 0; m < protocol::kModelCount; ++m)
+                    byModel[ModelLetter(m)] = protocol::RegisterOf(v, m, false).address;
+                entry["registers"] = byModel;
+            }
+        }
         const std::string access = v.writable() ? "read/write" : "read";
-        const std::string range = protocol::RangeText(v);
+        const std::string range = ModelRange(protocol::RangeText(v, model), model);
         table.push_back({v.name, reg, v.unit, range, models, access});
-        out.push_back({{"name", v.name},
-                       {"register", reg},
-                       {"unit", v.unit},
-                       {"range", range},
-                       {"models", models},
-                       {"writable", v.writable()}});
+        entry["unit"] = v.unit;
+        AddRange(entry, v, model);
+        entry["models"] = modelList;
+        entry["writable"] = v.writable();
+        out.push_back(entry);
     }
     if (o.json) {
         Out(out.dump() + "\n");
         return kDone;
     }
+    // Columns by what a terminal shows: °C and Ω take one column each.
     std::vector<std::size_t> widths(table.front().size(), 0);
     for (const auto& row : table)
         for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], row[c].size());
+            widths[c] = std::max(widths[c], TextWidth(row[c]));
     for (const auto& row : table) {
         std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            std::string cell = row[c];
-            if (c + 1 < row.size())
-                cell.resize(widths[c] + 2, ' ');
-            line += cell;
-        }
+        for (std::size_t c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? Padded(row[c], widths[c] + 2) : row[c];
         Out(line + "\n");
     }
     return kDone;
 }
 
-} // namespace
-
-int RunCommand(const Options& o) {
+int Dispatch(const Options& o) {
     if (o.command == "read")
         return Read(o);
     if (o.command == "write")
         return Write(o);
     if (o.command == "restart")
-        return Command(o, protocol::WriteOf("restart"), "restart");
+        return Restart(o);
     if (o.command == "reset-comm")
-        return Command(o, protocol::WriteOf("comm-reset"), "communication reset");
+        return ResetComm(o);
     if (o.command == "backup")
         return BackupCommand(o);
     if (o.command == "restore")
         return Restore(o);
+    if (o.command == "verify")
+        return Verify(o);
     if (o.command == "names")
         return Names(o);
     if (o.command == "scan")
         return Scan(o);
+    if (o.command == "raw")
+        return Raw(o);
 #ifdef TM60_SERVE
     if (o.command == "serve")
         return Serve(o);
 #endif
     if (o.command == "watch")
         return Watch(o);
-    Error("unknown command " + o.command);
+    Error("unknown command '" + o.command + "'");
     return kUsage;
+}
+
+} // namespace
+
+int RunCommand(const Options& o) {
+    // SIGINT and SIGTERM end every command; watch's normal stop is one.
+    CatchStopSignals();
+    const int status = Dispatch(o);
+    if (StopAsked() && o.command != "watch" && status != kOutputFailed)
+        return kStopped;
+    return status;
 }
 
 } // namespace cli

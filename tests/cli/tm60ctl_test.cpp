@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/wait.h>
@@ -123,7 +125,8 @@ TEST_P(Ctl, PlainOutputAndTheValuesEveryModelHas) {
     ASSERT_EQ(all.status, 0) << all.err;
     const json got = json::parse(all.out);
     EXPECT_FALSE(got.contains("b1")) << "only TM60N has B values";
-    EXPECT_TRUE(got.contains("offset1"));
+    EXPECT_FALSE(got.contains("offset1")) << "its register depends on the model";
+    EXPECT_TRUE(got.contains("parity"));
 }
 
 TEST_P(Ctl, SentinelIsErrorOrNull) {
@@ -194,7 +197,7 @@ TEST_P(Ctl, WriteReadsBackAndABadValueSendsNothing) {
 
 TEST_P(Ctl, ANewAddressIsReadBackThere) {
     Start();
-    const CtlRun w = On({"write", "address=7", "offset1=1"});
+    const CtlRun w = On({"-m", "N", "write", "address=7", "offset1=1"});
     ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_EQ(w.out, "address  7\noffset1  1 °C\n");
     EXPECT_EQ(On({"-a", "7", "read", "address"}).out, "address  7\n");
@@ -215,9 +218,18 @@ TEST_P(Ctl, LineSettingsWaitForTheRestart) {
 
 TEST_P(Ctl, ReadBackThatDiffers) {
     Start({"--ignore-writes"});
-    const CtlRun w = On({"write", "offset1=2"});
+    const CtlRun w = On({"-m", "N", "write", "offset1=2"});
     EXPECT_EQ(w.status, 4);
     EXPECT_NE(w.err.find("offset1 reads back as 0"), std::string::npos) << w.err;
+    // The module holds a new line setting's code at once.
+    const CtlRun line = On({"write", "baud=19200"});
+    EXPECT_EQ(line.status, 4);
+    EXPECT_NE(line.err.find("baud reads back as 9600"), std::string::npos) << line.err;
+    const CtlRun restored =
+        On({"restore", "--line-settings", "-"},
+           "{\"format\": \"tm60-backup/1\", \"settings\": {\"parity\": \"even\"}}");
+    EXPECT_EQ(restored.status, 4);
+    EXPECT_NE(restored.err.find("parity reads back as none"), std::string::npos) << restored.err;
 }
 
 TEST_P(Ctl, CommunicationResetJustAfterPowerUp) {
@@ -284,7 +296,250 @@ TEST_P(Ctl, ABadBackupWritesNothing) {
     EXPECT_EQ(Requests(*sim), before);
 }
 
+// Without -m a model-dependent value is refused, and with -m a value the model lacks;
+// either way nothing is sent.
+TEST_P(Ctl, TheModelDecidesWhatIsAskedFor) {
+    Start({"--model", "P"});
+    struct Refusal {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::string needs = "offset1 depends on the model: give -m N, D, H, P or K";
+    const Refusal refusals[] = {
+        {{"read", "offset1"}, needs.c_str()},
+        {{"write", "offset1=1.5"}, needs.c_str()},
+        {{"watch", "offset1", "--count", "1"}, needs.c_str()},
+        {{"backup", "-"}, "depends on the model: give -m N, D, H, P or K"},
+        {{"-m", "N", "write", "sensor=PT100"}, "sensor does not exist on the TM60N"},
+        {{"-m", "N", "write", "update-speed=5"}, "update-speed does not exist on the TM60N"},
+        {{"-m", "P", "write", "b1=3950"}, "b1 does not exist on the TM60P"},
+        {{"-m", "N", "write", "b1=1", "b2=2", "b1=3"}, "b1 is given twice"},
+    };
+    const int before = Requests(*sim);
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.args[0] + " " + r.args[1]);
+        const CtlRun run = On(r.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    }
+    const char* backup =
+        "{\"format\": \"tm60-backup/1\", \"model\": null,\n \"settings\": {\"offset2\": 1}}";
+    for (const char* command : {"restore", "verify"}) {
+        const CtlRun run = On({command, "-"}, backup);
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_NE(run.err.find("line 2: offset2 depends on the model"), std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(Requests(*sim), before) << "nothing sent";
+    const CtlRun p = On({"-m", "P", "read", "offset2", "--json"});
+    EXPECT_EQ(p.out, "{\"offset2\":-0.2}\n") << p.err;
+}
+
+TEST_P(Ctl, VerifyComparesAndWritesNothing) {
+    Start();
+    const std::string file = sim->dir() + "/golden.json";
+    ASSERT_EQ(On({"-m", "N", "backup", file}).status, 0);
+    const CtlRun same = On({"-m", "N", "verify", file});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+    ASSERT_EQ(On({"-m", "N", "write", "offset2=5", "b1=4000"}).status, 0);
+    const auto writes = [&] {
+        const std::string log = sim->Log();
+        int n = 0;
+        for (std::size_t at = 0; (at = log.find("request 01 06", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    const int before = Requests(*sim), written = writes();
+    const CtlRun differs = On({"-m", "N", "verify", file});
+    EXPECT_EQ(differs.status, 4) << differs.err;
+    EXPECT_EQ(differs.out, "offset2  module 5 °C  backup -0.2 °C\n"
+                           "b1       module 4000  backup 3950\n");
+    const CtlRun j = On({"-m", "N", "verify", file, "--json"});
+    EXPECT_EQ(j.status, 4);
+    EXPECT_EQ(json::parse(j.out), json::parse(R"({"offset2": {"module": 5.0, "backup": -0.2},
+                                                  "b1": {"module": 4000, "backup": 3950}})"));
+    EXPECT_EQ(writes(), written) << "verify writes nothing";
+    EXPECT_GT(Requests(*sim), before);
+}
+
+TEST_P(Ctl, RestartAndWriteInJson) {
+    Start();
+    const CtlRun r = On({"restart", "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out), json::parse(R"({"restarted": true})"));
+    const CtlRun w = On({"-m", "N", "write", "b1=4100", "parity=odd", "--json"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(json::parse(w.out), json::parse(R"({"parity": "odd", "b1": 4100})"));
+}
+
+// Outside the 2 s after power-up the module echoes the reset and keeps its settings.
+TEST_P(Ctl, CommunicationResetThatTheModuleDidNotTake) {
+    Start({"--address", "3"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // past the power-up window
+    const CtlRun r = On({"-a", "3", "reset-comm"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("the module kept its settings: send reset-comm within 2 s of power-up, "
+                         "or use --wait"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(On({"-a", "3", "read", "address"}).out, "address  3\n");
+}
+
+TEST_P(Ctl, RawRegisters) {
+    Start();
+    const CtlRun r = On({"raw", "read", "0x0028", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0x0028  250    0x00FA\n0x0029  253    0x00FD\n");
+    EXPECT_EQ(On({"raw", "read", "40", "2", "--json"}).out, "{\"0x0028\":250,\"0x0029\":253}\n");
+    const CtlRun w = On({"raw", "write", "0x0258=4000", "601=0xFA", "--json"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.out, "{\"0x0258\":4000,\"0x0259\":250}\n");
+    EXPECT_EQ(On({"-m", "N", "read", "b1", "b2"}).out, "b1  4000\nb2  250\n");
+
+    const int before = Requests(*sim);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"raw", "write", "0x0258=70000"},
+          {"raw", "write", "0x10000=1"},
+          {"raw", "write", "0x25=1", "0x25=2"},
+          {"raw", "read", "0x0028", "0"},
+          {"raw", "read", "nine"}}) {
+        SCOPED_TRACE(bad.back());
+        EXPECT_EQ(On(bad).status, 2);
+    }
+    EXPECT_EQ(Requests(*sim), before) << "nothing sent";
+}
+
+TEST_P(Ctl, RawWriteReadsBack) {
+    Start({"--ignore-writes"});
+    const CtlRun w = On({"raw", "write", "0x0258=4000"});
+    EXPECT_EQ(w.status, 4);
+    EXPECT_NE(w.err.find("0x0258 reads back as 0x0F6E after writing 0x0FA0"), std::string::npos)
+        << w.err;
+}
+
+// A new address that another module on the line answers at is refused.
+TEST_P(Ctl, ANewAddressMustBeFree) {
+    Start({"--address", "3,7"});
+    const int before = Requests(*sim);
+    const CtlRun taken = On({"-a", "3", "write", "address=7"});
+    EXPECT_EQ(taken.status, 2);
+    EXPECT_NE(taken.err.find("address 7 is taken on this line"), std::string::npos) << taken.err;
+    EXPECT_EQ(sim->Log().find("request 03 06"), std::string::npos) << "nothing written";
+    EXPECT_EQ(Requests(*sim), before + 1) << "one probe";
+    const CtlRun free = On({"-a", "3", "write", "address=5"});
+    EXPECT_EQ(free.status, 0) << free.err;
+    EXPECT_EQ(On({"-a", "5", "read", "address"}).out, "address  5\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Ctl, testing::Bool(), TransportName);
+
+// The technician powers the module up during --wait: the reset is sent every 100 ms and
+// the first echo comes within the power-up window.
+TEST(CtlResetWait, TheModuleIsPoweredUpDuringTheWait) {
+    SimProcess sim({"--address", "3"}, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // past the power-up window
+    sim.Kill();
+    auto reset = std::async(std::launch::async, [&] {
+        return RunCtl({"-p", sim.link(), "-a", "3", "reset-comm", "--wait", "20", "--json"});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(sim.Restart());
+    const CtlRun r = reset.get();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out).at("address"), 1) << r.out;
+    EXPECT_EQ(RunCtl({"-p", sim.link(), "-a", "1", "read", "address"}).out, "address  1\n");
+}
+
+struct Usage {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+void PrintTo(const Usage& u, std::ostream* os) {
+    *os << u.name;
+}
+
+class CtlUsage : public testing::TestWithParam<Usage> {};
+
+// Bad numbers get a plain message, with exit 2 before anything is opened.
+TEST_P(CtlUsage, NamesTheFault) {
+    const CtlRun r = RunCtl(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 200u) << "no 300-digit range";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CtlUsage,
+    testing::Values(Usage{"Count",
+                          {"-p", "/x", "watch", "--count", "0"},
+                          "--count: 0 is not a positive whole number"},
+                    Usage{"IntervalNan",
+                          {"-p", "/x", "watch", "--interval", "nan"},
+                          "--interval: nan is not a number of seconds from 0 to 86400"},
+                    Usage{"Duration",
+                          {"-p", "/x", "watch", "--duration", "-1"},
+                          "--duration: -1 is not a positive number of seconds"},
+                    Usage{"Address",
+                          {"-p", "/x", "-a", "300", "read"},
+                          "--address: 300 is not a whole number from 0 to 247"},
+                    Usage{"MaxMissed",
+                          {"-p", "/x", "watch", "--max-missed", "x"},
+                          "--max-missed: x is not a positive whole number"},
+                    Usage{"UnknownCommand", {"-p", "/x", "bogus"}, "unknown command 'bogus'"}),
+    [](const testing::TestParamInfo<Usage>& info) { return std::string(info.param.name); });
+
+// Columns as a terminal shows them: the code points before the text at `at`.
+std::size_t Column(const std::string& line, std::size_t at) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < at && i < line.size(); ++i)
+        n += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    return n;
+}
+
+TEST(CtlWithoutModule, NamesAlignsObeysTheModelAndGivesNumbers) {
+    const CtlRun all = RunCtl({"names"});
+    ASSERT_EQ(all.status, 0);
+    std::stringstream lines(all.out);
+    std::string header;
+    std::getline(lines, header);
+    const std::size_t access = Column(header, header.find("access"));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(Column(line, line.rfind("read")), access) << line;
+
+    const CtlRun p = RunCtl({"-m", "P", "names"});
+    EXPECT_EQ(p.out.find("\nb1 "), std::string::npos) << "TM60N only";
+    const auto offset = p.out.find("\noffset1 ");
+    ASSERT_NE(offset, std::string::npos);
+    const std::string line = p.out.substr(offset + 1, p.out.find('\n', offset + 1) - offset - 1);
+    EXPECT_NE(line.find("0x02F8"), std::string::npos) << line;
+    EXPECT_EQ(line.find("0x01F4"), std::string::npos) << line;
+    EXPECT_NE(line.find("-3276.8..3276.7"), std::string::npos) << line;
+
+    const json names = json::parse(RunCtl({"names", "--json"}).out);
+    std::map<std::string, json> byName;
+    for (const json& e : names)
+        byName[e.at("name")] = e;
+    EXPECT_EQ(byName.at("address").at("min"), 1);
+    EXPECT_EQ(byName.at("address").at("max"), 247);
+    EXPECT_TRUE(byName.at("ch1").at("min").is_number());
+    EXPECT_TRUE(byName.at("baud").at("values").is_array());
+    EXPECT_NE(std::find(byName.at("baud").at("values").begin(),
+                        byName.at("baud").at("values").end(), json(9600)),
+              byName.at("baud").at("values").end());
+    EXPECT_EQ(byName.at("parity").at("values"), json({"none", "odd", "even"}));
+    EXPECT_EQ(byName.at("b1").at("models"), json({"N"}));
+    EXPECT_EQ(byName.at("offset1").at("registers").at("P"), 0x02F8);
+    const json k = json::parse(RunCtl({"-m", "K", "names", "--json"}).out);
+    for (const json& e : k) {
+        if (e.at("name") == "sensor") {
+            EXPECT_TRUE(e.at("values").is_array());
+        }
+    }
+}
 
 TEST(CtlWithoutModule, UsageNamesAndPortErrors) {
     const CtlRun names = RunCtl({"names"});
@@ -292,7 +547,9 @@ TEST(CtlWithoutModule, UsageNamesAndPortErrors) {
     for (const protocol::ValueInfo& v : protocol::Values())
         EXPECT_NE(names.out.find(std::string("\n") + v.name + " "), std::string::npos) << v.name;
     EXPECT_EQ(RunCtl({"read"}).status, 2) << "no port";
-    EXPECT_EQ(RunCtl({"-p", "/x", "frobnicate"}).status, 2);
+    const CtlRun bogus = RunCtl({"-p", "/x", "bogus"});
+    EXPECT_EQ(bogus.status, 2);
+    EXPECT_NE(bogus.err.find("unknown command 'bogus'"), std::string::npos) << bogus.err;
     EXPECT_EQ(RunCtl({"-p", "/x", "--address", "300", "read"}).status, 2);
     EXPECT_EQ(RunCtl({"--help"}).status, 0);
     EXPECT_NE(RunCtl({"--version"}).out.find("tm60ctl "), std::string::npos);
