@@ -30,8 +30,11 @@ SIGINT or SIGTERM.
 Examples:
   tm60ctl -p /dev/ttyUSB0 read
   tm60ctl -p COM1 -m N read ch1 ch2 --json
-  tm60ctl -p tcp://192.168.1.50 write offset1=0.5 b1=3950
-  tm60ctl -p /dev/ttyUSB0 backup module.json)";
+  tm60ctl -p tcp://192.168.1.50 -m N write offset1=0.5 b1=3950
+  tm60ctl -p /dev/ttyUSB0 -m N backup module.json
+  tm60ctl -p /dev/ttyUSB0 -m N verify module.json
+
+man tm60ctl has every command and option.)";
 
 // The choices of the options, from the protocol's tables.
 std::vector<std::string> ParityNames() {
