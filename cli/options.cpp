@@ -44,6 +44,14 @@ std::vector<std::string> ParityNames() {
     return names;
 }
 
+// "a, b or c".
+std::string Either(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return text;
+}
+
 std::vector<std::string> ModelLetters() {
     std::vector<std::string> letters;
     for (char c : protocol::kModelLetters)
@@ -158,14 +166,17 @@ int ParseOptions(int argc, char** argv, Options& o) {
                            : s + " is no rate of the module (" + RatesText() + ")";
             },
             "RATE"));
-    app.add_option("--parity", o.parity, "none, odd or even")->check(CLI::IsMember(ParityNames()));
+    app.add_option("--parity", o.parity, Either(ParityNames()))
+        ->check(CLI::IsMember(ParityNames()));
     app.add_option("--stop", o.stopBits, "stop bits, 1 or 2")->check(CLI::IsMember({1, 2}));
     app.add_option("-a,--address", o.address,
-                   "station address 0-247; 0 reaches the single module on a line")
+                   "station address 0-" + std::to_string(protocol::kLastStation) +
+                       "; 0 reaches the single module on a line")
         ->check(WholeNumber(0, protocol::kLastStation));
     app.add_option("-m,--model", o.model,
-                   "N, D, H, P or K: decides the offset registers, the sensor list and which "
-                   "values exist")
+                   Either(ModelLetters()) +
+                       ": decides the offset registers, the sensor list and which "
+                       "values exist")
         ->check(CLI::IsMember(ModelLetters()));
     app.add_flag("--fine", o.fine, "channel temperatures from the 0.01 degree registers");
     app.add_option("--timeout", o.timeoutMs, "answer time-out in ms (scan: the rate's own minimum)")
