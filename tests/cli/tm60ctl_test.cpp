@@ -558,6 +558,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LeadingZeros{"Address", {"--address", "10"}, {"-a", "010", "read", "address"}, "10", 1},
         LeadingZeros{"Baud", {"--baud", "2400"}, {"-b", "02400", "read", "baud"}, "2400", 1},
+        LeadingZeros{
+            "SimulatorBaud", {"--baud", "02400"}, {"-b", "2400", "read", "baud"}, "2400", 1},
         LeadingZeros{"TimeoutAndRetries",
                      {},
                      {"--timeout", "0300", "--retries", "08", "read", "address"},
