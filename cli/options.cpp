@@ -2,6 +2,7 @@
 
 #include "exit_status.h"
 #include "line_rate.h"
+#include "output.h"
 #include "port_name.h"
 #include "register_table.h"
 
@@ -288,7 +289,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        // Through Out(), so that a failed write is seen: CLI11 flushes std::cout itself.
+        Out(std::string(e.what()) + "\n");
+        return kDone;
     } catch (const CLI::ParseError& e) {
         const auto extras = app.remaining();
         if (app.get_subcommands().empty() && !extras.empty())
