@@ -26,9 +26,10 @@ int main(int argc, char** argv) {
     bench::RunMs(ctl, read + QStringList{"-v"}, nullptr, &monitor);
     int frames = 0;
     for (const QByteArray& line : monitor.split('\n')) {
-        if (line.isEmpty() || line.startsWith("\xE5\x8F\x91") || line.startsWith("\xE6\x8E\xA5"))
-            continue; // "发送:" and "接收:"
-        ++frames;
+        // "MS tx|rx BYTES...": one line a frame.
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 3 && words[1] == "tx")
+            ++frames;
     }
 
     std::vector<double> ctlMs, startMs;
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     for (const protocol::ValueInfo& v : protocol::Values())
         values += protocol::OfferedBy(v, protocol::kModelN, false);
     std::printf("cli.values %d\n", values);
-    std::printf("cli.frames %d\n", frames / 2);
+    std::printf("cli.frames %d\n", frames);
     std::printf("cli.read %s\n", bench::Summary(ctlMs).c_str());
     std::printf("cli.one_value_ctl %s\n", bench::Summary(oneCtl).c_str());
     std::printf("cli.one_value_mbpoll %s\n", bench::Summary(oneMbpoll).c_str());

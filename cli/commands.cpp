@@ -70,12 +70,9 @@ int Read(const Options& o) {
     std::vector<const ValueInfo*> values;
     if (!SelectValues(o, o.args, false, values))
         return kUsage;
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     std::vector<ValueRow> rows;
     if (const int status = ReadValues(*link, o.address, o, values, rows))
         return status;
@@ -107,27 +104,28 @@ std::string WrittenSoFar(const std::vector<PlannedWrite>& writes, std::size_t do
 int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::stable_partition(writes.begin(), writes.end(),
                           [](const PlannedWrite& w) { return !IsAddress(w.value); });
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     int station = o.address;
     std::vector<ValueRow> rows;
     bool atRestart = false;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const PlannedWrite& w = writes[i];
         if (StopAsked()) {
-            Print(o, rows);
+            if (!rows.empty())
+                Print(o, rows);
             Error("stopped; " + WrittenSoFar(writes, i));
             return kStopped;
         }
         const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
-            Print(o, rows);
+            if (!rows.empty())
+                Print(o, rows);
             if (StopAsked()) {
-                Error("stopped; " + WrittenSoFar(writes, i));
+                // The frame went out; whether the module took it is unknown.
+                Error("stopped; " + WrittenSoFar(writes, i) + " (" + w.value->name +
+                      " was sent, its answer not awaited)");
                 return kStopped;
             }
             Error(std::string(w.value->name) + ": " + r.message +
@@ -140,7 +138,8 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
             atRestart = true;
         std::map<std::uint16_t, std::uint16_t> words;
         if (const int status = ReadWords(*link, station, o, {w.value}, words)) {
-            Print(o, rows);
+            if (!rows.empty())
+                Print(o, rows);
             if (StopAsked()) {
                 Error("stopped; " + WrittenSoFar(writes, i + 1));
                 return kStopped;
@@ -235,12 +234,9 @@ int Restart(const Options& o) {
     protocol::WriteInput in;
     in.station = static_cast<std::uint8_t>(o.address);
     const protocol::WritePlan plan = protocol::PlanWrite(op, in);
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message);
@@ -281,12 +277,9 @@ int BackupCommand(const Options& o) {
                 Error(NeedsModel(v));
                 return kUsage;
             }
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     const ValueInfo* id = protocol::ValueNamed("id");
     std::vector<ValueRow> rows;
     std::vector<const ValueInfo*> all = values;
@@ -380,12 +373,9 @@ int Verify(const Options& given) {
     std::vector<const ValueInfo*> values;
     for (const PlannedWrite& w : *writes)
         values.push_back(w.value);
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     Options plain = o;
     plain.fine = false;
     std::map<std::uint16_t, std::uint16_t> words;

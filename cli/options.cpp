@@ -186,7 +186,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("--rts", o.rts, "RTS up or down while a frame is sent")
         ->check(CLI::IsMember({"up", "down"}));
     app.add_flag("--json", o.json, "machine-readable output on stdout");
-    app.add_flag("-v,--verbose", o.verbose, "every frame in hex on stderr");
+    app.add_flag(
+        "-v,--verbose", o.verbose,
+        "one line per frame on stderr: ms since the start, tx or rx, the bytes on the wire");
 
     auto* read =
         app.add_subcommand("read", "print values; without names, every value the model offers");

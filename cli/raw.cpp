@@ -86,12 +86,9 @@ int ReadRaw(const Options& o) {
             return kUsage;
         }
     }
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     const ExchangeResult r = link->Exchange(protocol::ReadRequest(
         static_cast<std::uint8_t>(o.address), *first, static_cast<std::uint16_t>(count)));
     if (r.status != ExchangeResult::Ok)
@@ -128,12 +125,9 @@ int WriteRaw(const Options& o) {
         Error("nothing was written");
         return kUsage;
     }
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     const auto station = static_cast<std::uint8_t>(o.address);
     std::vector<std::pair<std::uint16_t, std::uint16_t>> back;
     const auto written = [&](std::size_t n) {
@@ -145,20 +139,23 @@ int WriteRaw(const Options& o) {
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const auto [reg, word] = writes[i];
         if (StopAsked()) {
-            Print(o, back);
+            if (!back.empty())
+                Print(o, back);
             Error("stopped" + written(i));
             return kStopped;
         }
         const ExchangeResult w = link->Exchange(protocol::WriteRequest(station, reg, word));
         if (w.status != ExchangeResult::Ok) {
-            Print(o, back);
+            if (!back.empty())
+                Print(o, back);
             if (w.status != ExchangeResult::Stopped)
                 Error(Hex4(reg) + ": " + w.message + written(i));
             return StatusOf(w);
         }
         const ExchangeResult r = link->Exchange(protocol::ReadRequest(station, reg, 1));
         if (r.status != ExchangeResult::Ok) {
-            Print(o, back);
+            if (!back.empty())
+                Print(o, back);
             if (r.status != ExchangeResult::Stopped)
                 Error(Hex4(reg) + " read back: " + r.message + written(i + 1));
             return StatusOf(r);

@@ -81,9 +81,10 @@ void CheckReading(const protocol::ValueRow& row, const protocol::Reading& r, std
         const protocol::CodeTable table = protocol::CodeTableOf(row.codes, model);
         const int index = code - base;
         Require(r.index == index);
-        if (index < 0) {
+        // Just below the list the code is named; further below, and beyond it, not.
+        if (index == -1) {
             Require(r.kind == Reading::Text && r.text == "code " + std::to_string(code));
-        } else if (index >= static_cast<int>(table.size)) {
+        } else if (index < -1 || index >= static_cast<int>(table.size)) {
             Require(r.kind == Reading::Undecoded);
         } else if (row.codes == protocol::Codes::Baud && index == 0) {
             Require(r.kind == Reading::Text && r.text == "unsupported");
