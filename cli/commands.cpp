@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "exit_status.h"
+#include "firmware_codes_in_use.h"
 #include "modbus_link.h"
 #include "scan.h"
 #include "value_io.h"
@@ -10,11 +11,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
 
 namespace cli {
 
@@ -152,9 +155,19 @@ int Write(const Options& o) {
     return WriteAndVerify(o, std::move(writes));
 }
 
+// Names the code sent and how to change it, for a module that refused or ignored it.
+std::string CodeHint(const CodeInUse& c, const char* what) {
+    return "; the " + std::string(what) + " code sent was " + protocol::CodeWordText(c.code) +
+           " (" + c.from + "); if the module's firmware takes another, set it with " + c.setting;
+}
+
 int Command(const Options& o, protocol::WriteOp op, const char* what) {
+    const bool reset = op == protocol::WriteOp::CommReset;
+    const CodesInUse codes = FirmwareCodesInUse(o);
+    const CodeInUse& code = reset ? codes.commReset : codes.restart;
     protocol::WriteInput in;
     in.slaveAddr = std::to_string(o.address);
+    in.codes = codes.codes();
     const protocol::WritePlan plan = protocol::PlanWrite(op, in);
     std::string error;
     auto link = ModbusLink::Open(o, error);
@@ -165,16 +178,18 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
     const ExchangeResult r = link->Exchange(plan.commandText);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message +
-              (op == protocol::WriteOp::CommReset
-                   ? " (the reset works only within 2 s of the module's power-up)"
-                   : ""));
+              (reset ? " (the reset works only within 2 s of the module's power-up)" : "") +
+              (r.status == ExchangeResult::Exception ? CodeHint(code, what) : ""));
         return StatusOf(r);
     }
-    if (op == protocol::WriteOp::CommReset && !protocol::CommResetEchoMatches(r.block)) {
-        Error("the communication reset was not echoed as sent");
+    // The module echoes a write as it was sent (from its own address when sent to 0).
+    const auto sent = CompleteFrame(plan.commandText);
+    if (sent && (r.block.size() < 6 ||
+                 !std::equal(sent->begin() + 1, sent->begin() + 6, r.block.begin() + 1))) {
+        Error(std::string("the ") + what + " was not echoed as sent" + CodeHint(code, what));
         return kMismatch;
     }
-    if (op == protocol::WriteOp::CommReset)
+    if (reset)
         std::printf("reset: the module is at %d 8N1, address %d\n", protocol::kResetBaud,
                     protocol::kResetAddress);
     else
@@ -317,6 +332,7 @@ int Names(const Options& o) {
         std::cout << out.dump() << "\n";
         return kDone;
     }
+    const CodesInUse codes = FirmwareCodesInUse(o);
     std::vector<std::size_t> widths(table.front().size(), 0);
     for (const auto& row : table)
         for (std::size_t c = 0; c < row.size(); ++c)
@@ -331,6 +347,13 @@ int Names(const Options& o) {
         }
         std::cout << line << "\n";
     }
+    std::cout << "\ncommand     register  code    from\n";
+    for (const auto& [name, reg, c] :
+         {std::tuple{"restart", protocol::Reg::Restart, codes.restart},
+          std::tuple{"reset-comm", protocol::Reg::CommReset, codes.commReset}})
+        std::cout << std::string(name) + std::string(12 - std::strlen(name), ' ')
+                  << Hex4(protocol::Row(reg).address) << "    " << protocol::CodeWordText(c.code)
+                  << "  " << c.from << "\n";
     return kDone;
 }
 

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "exit_status.h"
+#include "firmware_codes.h"
 #include "register_table.h"
 
 #include <CLI/CLI.hpp>
@@ -105,6 +106,20 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->check(CLI::IsMember({"up", "down"}));
     app.add_flag("--json", o.json, "machine-readable output on stdout");
     app.add_flag("-v,--verbose", o.verbose, "every frame in hex on stderr");
+    const CLI::Validator hexWord(
+        [](const std::string& v) {
+            return protocol::ParseCodeWord(v) ? std::string()
+                                              : "takes a hex word such as 0x5AA5, not " + v;
+        },
+        "0xHHHH");
+    app.add_option("--restart-code", o.restartCode,
+                   "the module firmware's restart code (default: RestartCode of the window's "
+                   "settings, else 0x5AA5)")
+        ->check(hexWord);
+    app.add_option("--reset-code", o.resetCode,
+                   "its communication-reset code (default: CommResetCode of the window's "
+                   "settings, else 0xA55A)")
+        ->check(hexWord);
 
     auto* read =
         app.add_subcommand("read", "print values; without names, every value the model offers");

@@ -21,6 +21,10 @@ struct Options {
     std::string rts; // "", "up", "down"
     bool json = false;
     bool verbose = false;
+    // The firmware's restart and communication-reset codes as given ("0x5AA5"); empty:
+    // the window's settings, else the default.
+    std::string restartCode;
+    std::string resetCode;
 
     std::string command;
     std::vector<std::string> args; // value names, NAME=VALUE pairs or a file

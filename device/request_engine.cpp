@@ -88,7 +88,7 @@ void RequestEngine::TakeResponse() {
         return;
     }
     if (requestCode_ == protocol::code::kCommReset) {
-        if (protocol::CommResetEchoMatches(recvFrame_))
+        if (protocol::CommResetEchoMatches(recvFrame_, commResetCode_))
             emit Message(EngineMessage::ResetSucceeded);
         else
             qCInfo(lcEngine) << "not the echo of the communication reset";

@@ -3,6 +3,7 @@
 // tests and decodes what arrived. It reports through signals; the scan suspends it.
 #pragma once
 
+#include "firmware_codes.h"
 #include "frame_codec.h"
 #include "reads.h"
 
@@ -52,6 +53,8 @@ public:
 
     // What the decoders read besides the reply; the window keeps it current.
     void setDecodeContext(const protocol::DecodeContext& context) { context_ = context; }
+    // The code the module echoes for a communication reset that succeeded.
+    void setCommResetCode(std::uint16_t code) { commResetCode_ = code; }
 
     void oComm_OnComm();
     void Timer1_Tick();
@@ -72,6 +75,7 @@ private:
     std::int32_t requestCode_ = 0;
     ByteArray recvFrame_;
     protocol::DecodeContext context_;
+    std::uint16_t commResetCode_ = protocol::kDefaultCommResetCode;
     bool suspended_ = false;
     // A message box shown while a reply is handled runs a nested event loop, in which
     // the poll and Timer1 go on. A tick in there is held until the box has closed.

@@ -20,10 +20,6 @@ template <std::size_t N> constexpr CodeTable Table(const char* const (&texts)[N]
     return CodeTable{texts, N};
 }
 
-// Firmware constants of the restart and the communication reset.
-constexpr std::uint16_t kRestartCode = 0x5AA5;
-constexpr std::uint16_t kCommResetCode = 0xA55A;
-
 constexpr Models N = ModelBit(kModelN), D = ModelBit(kModelD), H = ModelBit(kModelH),
                  P = ModelBit(kModelP), K = ModelBit(kModelK);
 
@@ -36,11 +32,11 @@ const std::vector<Register> kRegisters{
     {Reg::HardwareId,        "id",                 0x0021, Value::HardwareId,        Type::Unsigned},
     {Reg::StopBitsCode,      "stop_bits",          0x0022, Value::StopBitsCode,      Type::Code, 1, false, kAllModels, Table(kStopBitTexts)},
     {Reg::ParityCode,        "parity",             0x0023, Value::ParityCode,        Type::Code, 1, false, kAllModels, Table(kParityTexts)},
-    {Reg::Restart,           "restart",            0x0025, Value::None,              Type::Command, 1, false, kAllModels, {}, kRestartCode},
+    {Reg::Restart,           "restart",            0x0025, Value::None,              Type::Command, 1, false, kAllModels},
     {Reg::TempCh1,           "ch1_temperature",    0x0028, Value::Ch1Temperature,    Type::Signed, kScaleCoarse, true},
     {Reg::TempCh2,           "ch2_temperature",    0x0029, Value::Ch2Temperature,    Type::Signed, kScaleCoarse, true},
     {Reg::SensorType,        "sensor_type",        0x00DC, Value::SensorType,        Type::Code, 1, false, D | H | P | K},
-    {Reg::CommReset,         "comm_reset",         0x0109, Value::None,              Type::Command, 1, false, kAllModels, {}, kCommResetCode},
+    {Reg::CommReset,         "comm_reset",         0x0109, Value::None,              Type::Command, 1, false, kAllModels},
     {Reg::UpdateSpeed,       "update_speed",       0x0111, Value::UpdateSpeed,       Type::Unsigned, 1, false, D | H},
     {Reg::OffsetFineCh1,     "ch1_offset",         0x01F4, Value::OffsetCh1,         Type::Signed, kScaleFine, false, N | D | H},
     {Reg::OffsetFineCh2,     "ch2_offset",         0x01F5, Value::OffsetCh2,         Type::Signed, kScaleFine, false, N | D | H},

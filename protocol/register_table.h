@@ -87,7 +87,7 @@ enum class Type {
     Signed,   // two's complement, divided by the scale
     Unsigned, // 0..65535
     Code,     // an index into a code table, in the low byte
-    Command,  // written with a firmware constant, never read
+    Command,  // written with a firmware constant (firmware_codes.h), never read
     Block,    // read as a whole, not decoded
 };
 
@@ -108,7 +108,6 @@ struct Register {
     bool sentinel = false; // the raw value kTempSentinel means no valid reading
     Models models = kAllModels;
     CodeTable codes{};
-    std::uint16_t command = 0; // the firmware constant of a Command register
 };
 
 // A temperature register holding this raw value has no valid reading.

@@ -102,13 +102,16 @@ WritePlan PlanWrite(WriteOp op, const WriteInput& in) {
         return v1 && v2 ? plan(Pair(*aa, reg.address, *v1, *v2)) : Invalid();
     }
     case Encoding::Command:
-        return plan(Single(*aa, reg.address, WordText(reg.command)));
+        return plan(Single(*aa, reg.address, WordText(CommandCode(op, in.codes))));
     }
     return Invalid();
 }
 
-bool CommResetEchoMatches(const ByteArray& block) {
-    const std::uint16_t value = Row(Reg::CommReset).command;
+std::uint16_t CommandCode(WriteOp op, const FirmwareCodes& codes) {
+    return op == WriteOp::CommReset ? codes.commReset : codes.restart;
+}
+
+bool CommResetEchoMatches(const ByteArray& block, std::uint16_t value) {
     // An exception reply (function byte with its top bit set) never counts.
     return block.size() >= 6 && block[1] == kFnWriteSingle && block[4] == (value >> 8) &&
            block[5] == (value & 0xFF);

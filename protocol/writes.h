@@ -3,6 +3,7 @@
 // text in, command text or a typed error out.
 #pragma once
 
+#include "firmware_codes.h"
 #include "frame_codec.h"
 #include "register_table.h"
 #include "request_codes.h"
@@ -54,6 +55,7 @@ struct WriteInput {
     std::string field1;    // the value field (channel 1 for the pairs)
     std::string field2;    // channel 2 of the pairs
     int modelIndex = -1;
+    FirmwareCodes codes; // what the restart and the communication reset write
 };
 
 enum class WriteError {
@@ -73,9 +75,12 @@ WritePlan PlanWrite(WriteOp op, const WriteInput& in);
 // The register a row writes for a model index.
 const Register& WriteRegister(const WriteRow& row, int modelIndex);
 
+// The firmware constant a Command row writes.
+std::uint16_t CommandCode(WriteOp op, const FirmwareCodes& codes);
+
 // True for the module's echo of the communication reset: a write echo whose value
-// bytes 4 and 5 are the reset code.
-bool CommResetEchoMatches(const ByteArray& block);
+// bytes 4 and 5 are the reset code `code`.
+bool CommResetEchoMatches(const ByteArray& block, std::uint16_t code);
 
 // The quotient-and-remainder word of a 32-bit value: "01 2C" for 300, "00 FF" for -1.
 std::string QuotientRemainderWord(std::int32_t v);

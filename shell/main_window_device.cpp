@@ -184,6 +184,7 @@ void frmMain::WriteClick(WriteOp op) {
     protocol::WriteInput in;
     in.slaveAddr = Slaveaddr->text().toStdString();
     in.modelIndex = MODEL_X->currentIndex();
+    in.codes = codes_;
     if (b.list)
         in.listIndex = (this->*b.list)->currentIndex();
     if (b.field1)

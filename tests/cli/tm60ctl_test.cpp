@@ -1,6 +1,7 @@
 // tm60ctl as a user types it, against tm60-sim over a pseudo-terminal and over Modbus
 // TCP: every command, every value under each model, the sentinel, each exit status with
 // the simulator's faults, refused writes and restores that send nothing.
+#include "ctl_run.h"
 #include "sim_process.h"
 #include "values.h"
 
@@ -15,44 +16,6 @@
 namespace {
 
 using json = nlohmann::json;
-
-struct CtlRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-CtlRun RunCtl(const std::vector<std::string>& args, const std::string& input = "") {
-    char errTemplate[] = "/tmp/tm60ctl-err-XXXXXX";
-    const int fd = ::mkstemp(errTemplate);
-    ::close(fd);
-    std::string command = Quote(TM60CTL_PATH);
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += " 2>" + Quote(errTemplate);
-    if (!input.empty())
-        command = "printf %s " + Quote(input) + " | " + command;
-    CtlRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errTemplate);
-    std::ostringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
-    ::unlink(errTemplate);
-    return r;
-}
 
 // How many requests the simulator has seen.
 int Requests(const SimProcess& sim) {

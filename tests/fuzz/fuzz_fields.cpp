@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const protocol::WriteRow& row : protocol::WriteRows())
         for (int model = protocol::kNoModel; model < protocol::kModelCount; ++model) {
             const protocol::WritePlan plan =
-                protocol::PlanWrite(row.op, {parts[0], listIndex, parts[1], parts[2], model});
+                protocol::PlanWrite(row.op, {parts[0], listIndex, parts[1], parts[2], model, {}});
             if (plan.error != protocol::WriteError::None)
                 continue;
             const auto frame = CompleteFrame(plan.commandText);

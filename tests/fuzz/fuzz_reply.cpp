@@ -30,9 +30,14 @@ void Decode(const ByteArray& block) {
             for (int model = protocol::kNoModel; model < protocol::kModelCount; ++model)
                 for (int listCount : {0, 5, 16})
                     (void)protocol::DecodeReply(code, block, {high, model, listCount});
-    // The reset check only ever accepts a write echo.
-    if (protocol::CommResetEchoMatches(block) && (block.size() < 2 || block[1] != 0x06))
-        std::abort();
+    // The reset check only ever accepts a write echo, whatever the code: the default, and
+    // the one the block itself carries.
+    const std::uint16_t own =
+        block.size() >= 6 ? static_cast<std::uint16_t>(block[4] << 8 | block[5]) : 0;
+    for (std::uint16_t resetCode : {protocol::kDefaultCommResetCode, own})
+        if (protocol::CommResetEchoMatches(block, resetCode) &&
+            (block.size() < 2 || block[1] != 0x06))
+            std::abort();
 }
 
 } // namespace

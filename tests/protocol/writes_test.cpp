@@ -22,7 +22,7 @@ class Write : public testing::TestWithParam<WriteRow> {};
 
 TEST_P(Write, CommandText) {
     const WriteRow& r = GetParam();
-    const WritePlan plan = PlanWrite(r.op, {"1", r.listIndex, r.field1, r.field2, r.model});
+    const WritePlan plan = PlanWrite(r.op, {"1", r.listIndex, r.field1, r.field2, r.model, {}});
     EXPECT_EQ(plan.error, WriteError::None);
     EXPECT_EQ(plan.code, code::kWrite);
     EXPECT_EQ(plan.commandText, r.text);
@@ -66,31 +66,68 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRow{"StopBits", WriteOp::StopBits, kNoModel, 0, "", "", "01 06 00 22 00 00"}),
     [](const testing::TestParamInfo<WriteRow>& info) { return std::string(info.param.name); });
 
-TEST(Write, RestartAndCommunicationReset) {
-    const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1});
+TEST(Write, RestartAndCommunicationResetWriteTheDefaultCodes) {
+    const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1, {}});
     EXPECT_EQ(restart.code, code::kWrite);
-    EXPECT_EQ(restart.commandText, "01 06 00 25 " + WordText(Row(Reg::Restart).command));
-    const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1});
+    EXPECT_EQ(restart.commandText, "01 06 00 25 5A A5");
+    const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1, {}});
     EXPECT_EQ(reset.code, code::kCommReset);
-    const std::uint16_t resetCode = Row(Reg::CommReset).command;
-    EXPECT_EQ(reset.commandText, "01 06 01 09 " + WordText(resetCode));
-    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText)));
-    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00")));
+    EXPECT_EQ(reset.commandText, "01 06 01 09 A5 5A");
+    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText), kDefaultCommResetCode));
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00"), kDefaultCommResetCode));
     // An exception frame whose bytes 4 and 5 happen to match still never counts.
-    ByteArray exception{0x01,
-                        0x86,
-                        0x02,
-                        0x00,
-                        static_cast<std::uint8_t>(resetCode >> 8),
-                        static_cast<std::uint8_t>(resetCode & 0xFF)};
-    EXPECT_FALSE(CommResetEchoMatches(exception));
-    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 86 02")));
+    const ByteArray exception{0x01, 0x86, 0x02, 0x00, 0xA5, 0x5A};
+    EXPECT_FALSE(CommResetEchoMatches(exception, kDefaultCommResetCode));
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 86 02"), kDefaultCommResetCode));
 }
+
+TEST(Write, RestartAndCommunicationResetWriteTheConfiguredCodes) {
+    const WriteInput in{"7", -1, "", "", -1, {0x1234, 0xBEEF}};
+    EXPECT_EQ(PlanWrite(WriteOp::Restart, in).commandText, "07 06 00 25 12 34");
+    const WritePlan reset = PlanWrite(WriteOp::CommReset, in);
+    EXPECT_EQ(reset.commandText, "07 06 01 09 BE EF");
+    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText), 0xBEEF));
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame(reset.commandText), kDefaultCommResetCode))
+        << "the echo is compared with the code in use, not the default";
+}
+
+struct CodeWordRow {
+    const char* name;
+    const char* text;
+    int expected; // -1: does not parse
+};
+
+class CodeWord : public testing::TestWithParam<CodeWordRow> {};
+
+TEST_P(CodeWord, ParsesHexWordsOnly) {
+    const CodeWordRow& r = GetParam();
+    const auto v = ParseCodeWord(r.text);
+    if (r.expected < 0) {
+        EXPECT_FALSE(v.has_value());
+    } else {
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(*v, r.expected);
+        EXPECT_EQ(ParseCodeWord(CodeWordText(*v)), v) << "the text form reads back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CodeWord,
+    testing::Values(CodeWordRow{"Upper", "0x5AA5", 0x5AA5}, CodeWordRow{"Lower", "0xa55a", 0xA55A},
+                    CodeWordRow{"CapitalX", "0XBEEF", 0xBEEF},
+                    CodeWordRow{"ShortAndBlanks", " \t0x1 ", 0x0001},
+                    CodeWordRow{"Largest", "0xFFFF", 0xFFFF}, CodeWordRow{"Zero", "0x0", 0},
+                    CodeWordRow{"FiveDigits", "0x10000", -1}, CodeWordRow{"Decimal", "23205", -1},
+                    CodeWordRow{"NoDigits", "0x", -1}, CodeWordRow{"NotHex", "0x5AG5", -1},
+                    CodeWordRow{"Empty", "", -1}, CodeWordRow{"Negative", "-0x1", -1},
+                    CodeWordRow{"InnerBlank", "0x5A A5", -1},
+                    CodeWordRow{"Trailing", "0x5AA5h", -1}),
+    [](const testing::TestParamInfo<CodeWordRow>& info) { return std::string(info.param.name); });
 
 TEST(Write, ListButtonsNeedASelectionFirst) {
     for (WriteOp op : {WriteOp::Baud, WriteOp::Parity, WriteOp::StopBits, WriteOp::SensorType})
-        EXPECT_EQ(PlanWrite(op, {"1", -1, "", "", -1}).error, WriteError::NeedsSelection);
-    EXPECT_EQ(PlanWrite(WriteOp::Baud, {"x", -1, "", "", -1}).error, WriteError::NeedsSelection)
+        EXPECT_EQ(PlanWrite(op, {"1", -1, "", "", -1, {}}).error, WriteError::NeedsSelection);
+    EXPECT_EQ(PlanWrite(WriteOp::Baud, {"x", -1, "", "", -1, {}}).error, WriteError::NeedsSelection)
         << "the selection is checked before anything else";
 }
 
@@ -106,7 +143,7 @@ class BadInput : public testing::TestWithParam<BadRow> {};
 
 TEST_P(BadInput, SendsNothing) {
     const BadRow& r = GetParam();
-    const WritePlan plan = PlanWrite(r.op, {r.slave, 1, r.field, r.field, r.model});
+    const WritePlan plan = PlanWrite(r.op, {r.slave, 1, r.field, r.field, r.model, {}});
     EXPECT_EQ(plan.error, WriteError::InvalidInput);
     EXPECT_TRUE(plan.commandText.empty());
 }

@@ -17,6 +17,9 @@ const char* const kUsage =
     "  --ch1 T, --ch2 T      channel temperatures in degrees (25.0 and 25.3)\n"
     "  --tcp HOST:PORT       also serve Modbus TCP there, as a gateway to the module would;\n"
     "                        PORT 0 picks a free one, and the one taken is printed\n"
+    "  --restart-code 0xHHHH the firmware's restart constant (default 0x5AA5)\n"
+    "  --reset-code 0xHHHH   its communication-reset constant (default 0xA55A); another\n"
+    "                        value written to either register is refused (exception 03)\n"
     "\n"
     "faults:\n"
     "  --silent              read requests, never answer\n"
@@ -143,7 +146,8 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         if (i + 1 >= args.size()) {
             error = a == "--link" || a == "--model" || a == "--address" || a == "--baud" ||
                             a == "--parity" || a == "--stop" || a == "--control" || a == "--ch1" ||
-                            a == "--ch2" || a == "--tcp"
+                            a == "--ch2" || a == "--tcp" || a == "--restart-code" ||
+                            a == "--reset-code"
                         ? a + " needs a value"
                         : "unknown option " + a;
             return false;
@@ -206,6 +210,13 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
                 error = a + " takes -327.68 to 327.67 degrees";
                 return false;
             }
+        } else if (a == "--restart-code" || a == "--reset-code") {
+            const auto code = protocol::ParseCodeWord(v);
+            if (!code) {
+                error = a + " takes a hex word such as 0x5AA5";
+                return false;
+            }
+            (a == "--restart-code" ? o.codes.restart : o.codes.commReset) = *code;
         } else if (a == "--control") {
             o.control = v;
         } else if (a == "--tcp") {

@@ -1,6 +1,8 @@
 // Command-line and control-file options of the module simulator.
 #pragma once
 
+#include "firmware_codes.h"
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ struct SimOptions {
     std::string tcpHost; // empty: no Modbus TCP
     int tcpPort = 0;
     bool verbose = false;
+    // The firmware's restart and communication-reset constants; others are refused.
+    protocol::FirmwareCodes codes;
     Faults faults;
 };
 

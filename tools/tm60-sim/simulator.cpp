@@ -139,10 +139,10 @@ std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, in
         pdu[0] = static_cast<std::uint8_t>(m.address());
     m.BeforeRequest(f.sentinel);
 
-    const bool refused = m.Refuses(pdu, pduLength);
+    const std::string refusal = m.Refusal(pdu, pduLength);
+    const bool refused = !refusal.empty();
     if (refused)
-        std::fprintf(stderr, "tm60-sim: station address %d refused: it takes 1 to 247\n",
-                     pdu[4] << 8 | pdu[5]);
+        std::fprintf(stderr, "tm60-sim: %s\n", refusal.c_str());
 
     // A write to ignore: the registers it covers are put back after the answer.
     std::vector<std::uint16_t> kept;
