@@ -4,6 +4,7 @@
 #include "exit_status.h"
 #include "firmware_codes_in_use.h"
 #include "modbus_link.h"
+#include "output.h"
 #include "scan.h"
 #include "value_io.h"
 #include "values.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -34,7 +36,7 @@ void Print(const Options& o, std::vector<ValueRow> rows) {
         json out = json::object();
         for (const auto& [v, r] : rows)
             out[v->name] = JsonOf(r);
-        std::cout << out.dump() << "\n";
+        Out(out.dump() + "\n");
         return;
     }
     std::size_t nameWidth = 0, valueWidth = 0;
@@ -49,7 +51,7 @@ void Print(const Options& o, std::vector<ValueRow> rows) {
         const bool unit = *v->unit && r.kind != protocol::Reading::SensorError;
         if (unit)
             value.resize(valueWidth, ' ');
-        std::cout << line << value << (unit ? std::string(" ") + v->unit : "") << "\n";
+        Out(line + value + (unit ? std::string(" ") + v->unit : "") + "\n");
     }
 }
 
@@ -91,7 +93,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::vector<ValueRow> rows;
     bool atRestart = false;
     for (const PlannedWrite& w : writes) {
-        const ExchangeResult r = link->Exchange(w.write.commandText);
+        const ExchangeResult r = link->Exchange(protocol::CommandText(w.write.request));
         if (r.status != ExchangeResult::Ok) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);
@@ -175,7 +177,7 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
         Error(error);
         return kNoAnswer;
     }
-    const ExchangeResult r = link->Exchange(plan.commandText);
+    const ExchangeResult r = link->Exchange(protocol::CommandText(plan.request));
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message +
               (reset ? " (the reset works only within 2 s of the module's power-up)" : "") +
@@ -183,17 +185,17 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
         return StatusOf(r);
     }
     // The module echoes a write as it was sent (from its own address when sent to 0).
-    const auto sent = CompleteFrame(plan.commandText);
-    if (sent && (r.block.size() < 6 ||
-                 !std::equal(sent->begin() + 1, sent->begin() + 6, r.block.begin() + 1))) {
+    const ByteArray sent = protocol::RequestFrame(plan.request);
+    if (r.block.size() < 6 ||
+        !std::equal(sent.begin() + 1, sent.begin() + 6, r.block.begin() + 1)) {
         Error(std::string("the ") + what + " was not echoed as sent" + CodeHint(code, what));
         return kMismatch;
     }
     if (reset)
-        std::printf("reset: the module is at %d 8N1, address %d\n", protocol::kResetBaud,
-                    protocol::kResetAddress);
+        Out("reset: the module is at " + std::to_string(protocol::kResetBaud) + " 8N1, address " +
+            std::to_string(protocol::kResetAddress) + "\n");
     else
-        std::printf("restarted\n");
+        Out("restarted\n");
     return kDone;
 }
 
@@ -214,6 +216,11 @@ std::string ReadText(const std::string& file, std::string& error) {
 }
 
 int BackupCommand(const Options& o) {
+    const std::string& file = o.args.front();
+    if (file != "-" && !o.force && std::filesystem::exists(file)) {
+        Error(file + " exists; add --force to replace it, or give another file");
+        return kUsage;
+    }
     std::vector<const ValueInfo*> values;
     SelectValues(o, {}, true, values);
     std::string error;
@@ -240,16 +247,12 @@ int BackupCommand(const Options& o) {
     }
     doc["settings"] = settings;
     const std::string text = doc.dump(2) + "\n";
-    const std::string& file = o.args.front();
     if (file == "-") {
-        std::cout << text;
+        Out(text);
         return kDone;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!(out << text)) {
-        Error("cannot write " + file);
-        return kUsage;
-    }
+    if (!WriteFileAtomically(file, text))
+        return kOutputFailed;
     std::fprintf(stderr, "tm60ctl: %zu settings saved to %s\n", settings.size(), file.c_str());
     return kDone;
 }
@@ -329,7 +332,7 @@ int Names(const Options& o) {
                        {"writable", v.writable}});
     }
     if (o.json) {
-        std::cout << out.dump() << "\n";
+        Out(out.dump() + "\n");
         return kDone;
     }
     const CodesInUse codes = FirmwareCodesInUse(o);
@@ -345,15 +348,15 @@ int Names(const Options& o) {
                 cell.resize(widths[c] + 2, ' ');
             line += cell;
         }
-        std::cout << line << "\n";
+        Out(line + "\n");
     }
-    std::cout << "\ncommand     register  code    from\n";
+    Out("\ncommand     register  code    from\n");
     for (const auto& [name, reg, c] :
          {std::tuple{"restart", protocol::Reg::Restart, codes.restart},
           std::tuple{"reset-comm", protocol::Reg::CommReset, codes.commReset}})
-        std::cout << std::string(name) + std::string(12 - std::strlen(name), ' ')
-                  << Hex4(protocol::Row(reg).address) << "    " << protocol::CodeWordText(c.code)
-                  << "  " << c.from << "\n";
+        Out(std::string(name) + std::string(12 - std::strlen(name), ' ') +
+            Hex4(protocol::Row(reg).address) + "    " + protocol::CodeWordText(c.code) + "  " +
+            c.from + "\n");
     return kDone;
 }
 

@@ -20,7 +20,14 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     R"(Exit status: 0 done; 1 no answer or the line failed; 2 bad usage or a
 value out of range (nothing was sent); 3 the module answered with an exception; 4 a
-read-back after a write differs.
+read-back after a write differs; 5 the output could not be written; 130 stopped by
+SIGINT or SIGTERM.
+
+Firmware codes: restart and reset-comm write the module firmware's restart and
+communication-reset codes: --restart-code and --reset-code, else RestartCode and
+CommResetCode in group [Config] of the window's settings (~/.config/tm60tool.conf, or
+$XDG_CONFIG_HOME/tm60tool.conf; the registry on Windows), else 0x5AA5 and 0xA55A.
+tm60ctl names shows the codes in use; -v shows the frames sent.
 
 Examples:
   tm60ctl -p /dev/ttyUSB0 read
@@ -132,6 +139,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
                        "communication reset: 9600 8N1, address 1 (within 2 s of power-up)");
     auto* backup = app.add_subcommand("backup", "the module's settings to a JSON file");
     backup->add_option("file", o.args, "the file, - for stdout")->required()->expected(1);
+    backup->add_flag("--force", o.force, "replace an existing file");
     auto* restore = app.add_subcommand("restore", "write a backup's settings, then verify them");
     restore->add_option("file", o.args, "the backup file, - for stdin")->required()->expected(1);
     restore->add_flag("--line-settings", o.lineSettings,

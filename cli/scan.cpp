@@ -2,6 +2,7 @@
 
 #include "exit_status.h"
 #include "modbus_link.h"
+#include "output.h"
 #include "port_name.h"
 #include "stop_signal.h"
 #include "time_text.h"
@@ -83,7 +84,7 @@ public:
         if (StopAsked()) {
             std::fprintf(stderr, "tm60ctl: scan stopped: %zu module(s) found so far\n",
                          found_.size());
-            return 130;
+            return kStopped;
         }
         if (found_.empty()) {
             std::fprintf(stderr, "tm60ctl: no module found on %zu port(s)\n", ports_.size());
@@ -134,8 +135,9 @@ private:
     void Probe(ModbusLink& link, const std::string& name, const Setting& s, int address) {
         const std::uint16_t first = protocol::Row(protocol::Reg::StationAddress).address;
         const std::uint16_t last = protocol::Row(protocol::Reg::HardwareId).address;
-        const ExchangeResult r = link.Exchange(protocol::ReadCommand(
-            ByteText(address), first, static_cast<std::uint16_t>(last - first + 1)));
+        const ExchangeResult r = link.Exchange(protocol::CommandText(
+            protocol::ReadRequest(static_cast<std::uint8_t>(address), first,
+                                  static_cast<std::uint16_t>(last - first + 1))));
         if (r.status == ExchangeResult::NoAnswer || r.status == ExchangeResult::LineFailed)
             return;
         Found f{name, s.baud, s.parity, o_.stopBits, address, -1};
@@ -169,17 +171,20 @@ private:
             j["stop-bits"] = f.stopBits;
             j["address"] = f.address;
             j["id"] = f.id >= 0 ? nlohmann::ordered_json(f.id) : nlohmann::ordered_json(nullptr);
-            std::printf("%s\n", j.dump().c_str());
+            Out(j.dump() + "\n");
         } else {
-            std::printf("%s %d %s %d %d %s\n", f.port.c_str(), f.baud, f.parity.c_str(), f.stopBits,
-                        f.address, f.id >= 0 ? std::to_string(f.id).c_str() : "-");
+            Out(f.port + " " + std::to_string(f.baud) + " " + f.parity + " " +
+                std::to_string(f.stopBits) + " " + std::to_string(f.address) + " " +
+                (f.id >= 0 ? std::to_string(f.id) : std::string("-")) + "\n");
         }
-        std::fflush(stdout);
+        FlushOut();
         if (o_.first)
             firstFound_ = true;
     }
 
-    bool Stopping() const { return StopAsked() || firstFound_.load(); }
+    bool Stopping() const {
+        return StopAsked() || firstFound_.load() || OutFailed() || OutClosed();
+    }
 
     void Report(const std::string& line) {
         std::lock_guard<std::mutex> lock(mutex_);

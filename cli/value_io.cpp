@@ -89,8 +89,8 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
         while (j < regs.size() && regs[j] == regs[j - 1] + 1 && j - i < kMaxRun)
             ++j;
         const auto count = static_cast<std::uint16_t>(j - i);
-        const ExchangeResult r =
-            link.Exchange(protocol::ReadCommand(ByteText(station), regs[i], count));
+        const ExchangeResult r = link.Exchange(protocol::CommandText(
+            protocol::ReadRequest(static_cast<std::uint8_t>(station), regs[i], count)));
         if (r.status != ExchangeResult::Ok) {
             Fail(failure, r.message, r.gone);
             return StatusOf(r);

@@ -1,6 +1,8 @@
 #include "watch.h"
 
+#include "csv_file.h"
 #include "exit_status.h"
+#include "output.h"
 #include "stop_signal.h"
 #include "time_text.h"
 #include "value_io.h"
@@ -9,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <sys/stat.h>
 
 namespace cli {
 
@@ -27,15 +28,6 @@ struct Stats {
     double sum = 0;
 };
 
-std::string CsvCell(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos)
-        return s;
-    std::string q = "\"";
-    for (char c : s)
-        q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
 double NumberOf(const protocol::Reading& r) {
     return r.kind == protocol::Reading::Integer ? static_cast<double>(r.integer) : r.number;
 }
@@ -47,7 +39,7 @@ bool Numeric(const protocol::Reading& r) {
 class Watcher {
 public:
     Watcher(const Options& o, std::vector<const ValueInfo*> values, std::vector<int> addresses,
-            std::FILE* csv)
+            CsvFile* csv)
         : o_(o), values_(std::move(values)), addresses_(std::move(addresses)), csv_(csv) {}
 
     int Run() {
@@ -59,14 +51,17 @@ public:
         }
         const auto start = Clock::now();
         const long long intervalMs = static_cast<long long>(std::llround(o_.interval * 1000));
-        for (long long k = 0; !StopAsked(); ++k) {
+        for (long long k = 0; !StopAsked() && !outputLost_; ++k) {
             if (o_.count > 0 && k >= o_.count)
                 break;
             if (o_.duration > 0 &&
                 std::chrono::duration<double>(Clock::now() - start).count() >= o_.duration)
                 break;
             for (int address : addresses_)
-                Sample(address);
+                if (!outputLost_)
+                    Sample(address);
+            if (outputLost_)
+                break;
             if (intervalMs > 0) {
                 const auto next = start + std::chrono::milliseconds(intervalMs * (k + 1));
                 const auto wait =
@@ -76,8 +71,10 @@ public:
                     break;
             }
         }
-        Summary();
-        return kDone;
+        // A closed pipe ends quietly, as standard tools do.
+        if (!OutClosed())
+            Summary();
+        return outputLost_ && !OutClosed() ? kOutputFailed : kDone;
     }
 
 private:
@@ -133,6 +130,18 @@ private:
     void Print(std::chrono::system_clock::time_point when, int address,
                const std::vector<ValueRow>& rows, const std::string& failure) {
         const std::string time = IsoTimestamp(when);
+        // The file first: a reader of stdout that has gone costs no row there.
+        if (csv_) {
+            std::string row = time + "," + std::to_string(address);
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                row += "," + (rows.empty() ? std::string() : CsvFile::Cell(rows[i].second.text));
+            row += "," + CsvFile::Cell(failure);
+            if (!csv_->Write(row)) {
+                outputLost_ = true;
+                return;
+            }
+        }
+        std::string line;
         if (o_.json) {
             nlohmann::ordered_json j;
             j["time"] = time;
@@ -141,26 +150,17 @@ private:
                 j[values_[i]->name] = rows.empty() ? nullptr : JsonOf(rows[i].second);
             j["error"] =
                 failure.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(failure);
-            std::printf("%s\n", j.dump().c_str());
+            line = j.dump();
         } else {
-            std::string line = time + "  " + std::to_string(address);
+            line = time + "  " + std::to_string(address);
             for (std::size_t i = 0; i < values_.size(); ++i)
                 line += std::string("  ") + values_[i]->name + " " +
                         (rows.empty() ? std::string("-") : rows[i].second.text);
             if (!failure.empty())
                 line += "  (" + failure + ")";
-            std::printf("%s\n", line.c_str());
         }
-        std::fflush(stdout);
-        if (csv_) {
-            std::string row = time + "," + std::to_string(address);
-            for (std::size_t i = 0; i < values_.size(); ++i)
-                row += "," + (rows.empty() ? std::string() : CsvCell(rows[i].second.text));
-            row += "," + CsvCell(failure) + "\n";
-            std::fputs(row.c_str(), csv_);
-            // A pulled plug or a killed process loses at most the row in progress.
-            std::fflush(csv_);
-        }
+        if (!Out(line + "\n") || !FlushOut())
+            outputLost_ = true;
     }
 
     void Summary() const {
@@ -183,7 +183,8 @@ private:
     const Options& o_;
     std::vector<const ValueInfo*> values_;
     std::vector<int> addresses_;
-    std::FILE* csv_;
+    CsvFile* csv_;
+    bool outputLost_ = false; // a file or stdout could not be written: the run ends
     std::unique_ptr<ModbusLink> link_;
     Clock::time_point nextReopen_{};
     std::map<std::pair<int, const ValueInfo*>, Stats> stats_;
@@ -209,32 +210,21 @@ int Watch(const Options& given) {
             return kUsage;
         }
     }
-    std::FILE* csv = nullptr;
+    std::unique_ptr<CsvFile> csv;
     if (!o.csv.empty()) {
-        struct stat st {};
-        const bool exists = ::stat(o.csv.c_str(), &st) == 0;
-        if (exists && !o.append) {
-            Error(o.csv + " exists; add --append to go on with it, or give another file");
-            return kUsage;
-        }
-        csv = std::fopen(o.csv.c_str(), "a");
-        if (!csv) {
-            Error("cannot write " + o.csv);
-            return kUsage;
-        }
-        if (!exists || st.st_size == 0) {
-            std::string header = "time,address";
-            for (const ValueInfo* v : values)
-                header += std::string(",") + v->name;
-            std::fputs((header + ",error\n").c_str(), csv);
-            std::fflush(csv);
-        }
+        std::vector<std::string> columns;
+        for (const ValueInfo* v : values)
+            columns.push_back(v->name);
+        int status = kDone;
+        csv = CsvFile::Open(o.csv, o.append, columns, status);
+        if (!csv)
+            return status;
     }
     CatchStopSignals();
-    Watcher watcher(o, values, addresses, csv);
-    const int status = watcher.Run();
-    if (csv)
-        std::fclose(csv);
+    Watcher watcher(o, values, addresses, csv.get());
+    int status = watcher.Run();
+    if (csv && !csv->Close() && status == kDone)
+        status = kOutputFailed;
     return status;
 }
 

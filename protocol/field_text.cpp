@@ -54,11 +54,18 @@ std::optional<std::int32_t> FieldInt32(std::string_view text) {
     return static_cast<std::int32_t>(*r);
 }
 
-std::optional<std::string> AddressByte(std::string_view slaveAddressText) {
+std::optional<std::uint8_t> StationByte(std::string_view slaveAddressText) {
     const auto v = FieldInt32(slaveAddressText);
     if (!v)
         return std::nullopt;
-    return ByteText(*v);
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(*v) & 0xFFu);
+}
+
+std::optional<std::string> AddressByte(std::string_view slaveAddressText) {
+    const auto b = StationByte(slaveAddressText);
+    if (!b)
+        return std::nullopt;
+    return ByteText(*b);
 }
 
 } // namespace protocol

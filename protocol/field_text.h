@@ -22,5 +22,7 @@ std::optional<std::int32_t> FieldInt32(std::string_view text);
 // The address byte of every request: the station address text as a 32-bit integer,
 // its low 8 bits as two upper-case hex digits.
 std::optional<std::string> AddressByte(std::string_view slaveAddressText);
+// The same as a number.
+std::optional<std::uint8_t> StationByte(std::string_view slaveAddressText);
 
 } // namespace protocol

@@ -140,19 +140,19 @@ std::string ReadCommand(const std::string& addressByte, std::uint16_t reg, std::
            WordText(count);
 }
 
-std::string ProbeCommand() {
-    return ReadCommand(ByteText(0), Row(Reg::ProbeBlock).address, kProbeBlockCount);
+Request ProbeRequest() {
+    return ReadRequest(0, Row(Reg::ProbeBlock).address, kProbeBlockCount);
 }
 
 bool ReadUsesAddress(ReadOp op) {
     return !RowOf(op).toAddressZero;
 }
 
-ReadPlan PlanRead(ReadOp op, const std::string& aa, bool tempHigh, int modelIndex) {
+ReadPlan PlanRead(ReadOp op, std::uint8_t station, bool tempHigh, int modelIndex) {
     const ReadRow& row = RowOf(op);
     const Register& first = ReadRegister(row, tempHigh, modelIndex);
     ReadPlan plan{
-        row.code, {}, ReadCommand(row.toAddressZero ? ByteText(0) : aa, first.address, row.count)};
+        row.code, {}, ReadRequest(row.toAddressZero ? 0 : station, first.address, row.count)};
     for (std::uint16_t i = 0; i < row.count; ++i)
         if (const Register* r = RowAt(static_cast<std::uint16_t>(first.address + i)))
             plan.cleared.push_back(Cleared(r->value, row.clear));

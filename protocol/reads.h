@@ -4,6 +4,7 @@
 
 #include "frame_codec.h"
 #include "register_table.h"
+#include "request.h"
 #include "request_codes.h"
 
 #include <string>
@@ -84,12 +85,12 @@ const ReadRow* ReadRowOfCode(int code);
 struct ReadPlan {
     int code;
     std::vector<Update> cleared;
-    std::string commandText;
+    Request request;
 };
 
-// What a read button does, given the address byte ("01"), the state of temp_High and the
-// model index at the moment of the click.
-ReadPlan PlanRead(ReadOp op, const std::string& addressByte, bool tempHigh, int modelIndex);
+// What a read button does, given the station byte, the state of temp_High and the model
+// index at the moment of the click.
+ReadPlan PlanRead(ReadOp op, std::uint8_t station, bool tempHigh, int modelIndex);
 
 // False for the two block reads that always go to address 0, whatever the address field
 // holds.
@@ -126,6 +127,6 @@ std::string ScaledText(float raw, int divisor);
 // The command text of a read of count registers from reg.
 std::string ReadCommand(const std::string& addressByte, std::uint16_t reg, std::uint16_t count);
 // The scan's probe: the probe block, at address 0.
-std::string ProbeCommand();
+Request ProbeRequest();
 
 } // namespace protocol

@@ -237,13 +237,12 @@ std::optional<EncodedWrite> EncodeValue(const ValueInfo& v, std::string_view tex
     const WritePlan plan = PlanWrite(v.write, in);
     if (plan.error != WriteError::None)
         return refuse();
-    const auto bytes = GetByteArrForHexString(plan.commandText);
-    if (!bytes || bytes->size() != 6 || (*bytes)[1] != kFnWriteSingle)
+    if (plan.request.function != kFnWriteSingle || plan.request.words.size() != 1)
         return refuse();
     EncodedWrite w;
-    w.address = static_cast<std::uint16_t>((*bytes)[2] << 8 | (*bytes)[3]);
-    w.word = static_cast<std::uint16_t>((*bytes)[4] << 8 | (*bytes)[5]);
-    w.commandText = plan.commandText;
+    w.address = plan.request.first;
+    w.word = plan.request.words.front();
+    w.request = plan.request;
     return w;
 }
 

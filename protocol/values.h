@@ -57,7 +57,7 @@ Reading DecodeWord(const ValueInfo& v, std::uint16_t raw, int modelIndex, bool f
 struct EncodedWrite {
     std::uint16_t address = 0; // register
     std::uint16_t word = 0;
-    std::string commandText; // without CRC, station address first
+    Request request;
 };
 std::optional<EncodedWrite> EncodeValue(const ValueInfo& v, std::string_view text,
                                         int stationAddress, int modelIndex, std::string& error);

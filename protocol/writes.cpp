@@ -30,13 +30,9 @@ const std::vector<WriteRow> kWriteRows{
 };
 // clang-format on
 
-std::string Single(const std::string& aa, std::uint16_t reg, const std::string& valueBytes) {
-    return aa + " " + ByteText(kFnWriteSingle) + " " + WordText(reg) + " " + valueBytes;
-}
-
-std::string Pair(const std::string& aa, std::uint16_t reg, std::int64_t v1, std::int64_t v2) {
-    return aa + " " + ByteText(kFnWriteMultiple) + " " + WordText(reg) + " " + WordText(2) + " " +
-           ByteText(4) + " " + WordText(v1) + " " + WordText(v2);
+// A 16-bit two's complement word.
+std::uint16_t Word(std::int64_t v) {
+    return static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFFu);
 }
 
 std::optional<std::int64_t> SignedWord(const std::string& text, int scale) {
@@ -67,42 +63,47 @@ const Register& WriteRegister(const WriteRow& row, int modelIndex) {
     return Row(OffsetsCoarse(modelIndex) ? row.coarse : row.first);
 }
 
-std::string QuotientRemainderWord(std::int32_t v) {
-    // Truncating division; the remainder keeps the sign of v.
-    return ByteText(v / 256) + " " + ByteText(v % 256);
+std::uint16_t QuotientRemainderWord(std::int32_t v) {
+    // Truncating division; the remainder keeps the sign of v. Each is one byte.
+    const auto byte = [](std::int32_t x) { return static_cast<std::uint32_t>(x) & 0xFFu; };
+    return static_cast<std::uint16_t>(byte(v / 256) << 8 | byte(v % 256));
 }
 
 WritePlan PlanWrite(WriteOp op, const WriteInput& in) {
     const WriteRow& row = RowOf(op);
     if (row.encoding == Encoding::ListCode && in.listIndex < 0)
         return {WriteError::NeedsSelection, 0, {}};
-    const auto aa = AddressByte(in.slaveAddr);
+    const auto aa = StationByte(in.slaveAddr);
     if (!aa)
         return Invalid();
     const Register& reg = WriteRegister(row, in.modelIndex);
-    auto plan = [&](std::string text) {
-        return WritePlan{WriteError::None, row.code, std::move(text)};
+    auto single = [&](std::uint16_t word) {
+        return WritePlan{WriteError::None, row.code, WriteRequest(*aa, reg.address, word)};
     };
     switch (row.encoding) {
     case Encoding::ListCode: {
         const int base = reg.id == Reg::SensorType ? SensorCodeBase(in.modelIndex) : 0;
-        return plan(Single(*aa, reg.address, "00 " + ByteText(in.listIndex + base)));
+        // "00 CC": the code in the low byte.
+        return single(static_cast<std::uint16_t>((in.listIndex + base) & 0xFF));
     }
     case Encoding::QuotientRemainder: {
         const auto v = FieldInt32(in.field1);
-        return v ? plan(Single(*aa, reg.address, QuotientRemainderWord(*v))) : Invalid();
+        return v ? single(QuotientRemainderWord(*v)) : Invalid();
     }
     case Encoding::Signed16: {
         const auto v = SignedWord(in.field1, reg.scale);
-        return v ? plan(Single(*aa, reg.address, WordText(*v))) : Invalid();
+        return v ? single(Word(*v)) : Invalid();
     }
     case Encoding::Pair16: {
         const auto v1 = SignedWord(in.field1, reg.scale);
         const auto v2 = SignedWord(in.field2, reg.scale);
-        return v1 && v2 ? plan(Pair(*aa, reg.address, *v1, *v2)) : Invalid();
+        if (!v1 || !v2)
+            return Invalid();
+        return WritePlan{WriteError::None, row.code,
+                         WriteRequest(*aa, reg.address, {Word(*v1), Word(*v2)})};
     }
     case Encoding::Command:
-        return plan(Single(*aa, reg.address, WordText(CommandCode(op, in.codes))));
+        return single(CommandCode(op, in.codes));
     }
     return Invalid();
 }

@@ -6,6 +6,7 @@
 #include "firmware_codes.h"
 #include "frame_codec.h"
 #include "register_table.h"
+#include "request.h"
 #include "request_codes.h"
 
 #include <string>
@@ -67,7 +68,7 @@ enum class WriteError {
 struct WritePlan {
     WriteError error = WriteError::None;
     int code = 0;
-    std::string commandText;
+    Request request;
 };
 
 WritePlan PlanWrite(WriteOp op, const WriteInput& in);
@@ -82,7 +83,7 @@ std::uint16_t CommandCode(WriteOp op, const FirmwareCodes& codes);
 // bytes 4 and 5 are the reset code `code`.
 bool CommResetEchoMatches(const ByteArray& block, std::uint16_t code);
 
-// The quotient-and-remainder word of a 32-bit value: "01 2C" for 300, "00 FF" for -1.
-std::string QuotientRemainderWord(std::int32_t v);
+// The quotient-and-remainder word of a 32-bit value: 0x012C for 300, 0x00FF for -1.
+std::uint16_t QuotientRemainderWord(std::int32_t v);
 
 } // namespace protocol

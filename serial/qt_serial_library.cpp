@@ -1,13 +1,12 @@
 #include "qt_serial_library.h"
 
 #include "line_tables.h"
+#include "port_table.h"
 
-#include <QCollator>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
@@ -72,24 +71,11 @@ QtSerialLibrary::QtSerialLibrary(QStringList portTable) : table_(std::move(portT
 QtSerialLibrary::~QtSerialLibrary() = default;
 
 QStringList QtSerialLibrary::DefaultPortTable() {
-    if (qEnvironmentVariableIsSet("TM60_PORTS"))
-        return qEnvironmentVariable("TM60_PORTS").split(QLatin1Char(','));
-#ifdef Q_OS_WIN
-    // COMn is the system's own COMn.
+    const PortTable table = PortTable::FromEnvironment();
     QStringList names;
-    for (int n = 1; n <= 256; ++n)
-        names.append(QStringLiteral("COM%1").arg(n));
+    for (const std::string& entry : table.entries())
+        names.append(QString::fromStdString(entry));
     return names;
-#else
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names.append(info.systemLocation());
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(),
-              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-    return names;
-#endif
 }
 
 QString QtSerialLibrary::DevicePath(int port) const {

@@ -1,6 +1,4 @@
-// The serial library over Qt SerialPort. COMn is entry n of the port table: the
-// comma-separated device paths of TM60_PORTS when it is set (an empty entry leaves that
-// number without a device), otherwise the system's serial devices in natural name order.
+// The serial library over Qt SerialPort. COMn is entry n of the port table (port_table.h).
 #pragma once
 
 #include "serial_library.h"

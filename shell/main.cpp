@@ -1,16 +1,35 @@
-// The tm60tool executable: the language, the real serial layer and clock, then the start
-// sequence.
+// The tm60tool executable: --help and --version without a display, the language, the
+// real serial layer and clock, then the start sequence.
+#include "command_line.h"
+#include "graphical_session.h"
 #include "language.h"
 #include "module1.h"
 #include "qt_serial_library.h"
 #include "settings_store.h"
 #include "tick_source.h"
 
-#include <QApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    switch (command_line::Read(given)) {
+    case command_line::Request::Help:
+        std::fputs(qPrintable(command_line::HelpText()), stdout);
+        return 0;
+    case command_line::Request::Version:
+        std::fputs(qPrintable(command_line::VersionText()), stdout);
+        return 0;
+    case command_line::Request::Run:
+        break;
+    }
+    const std::unique_ptr<QApplication> app = StartGraphicalSession(argc, argv);
+    const QString unknown = command_line::Unknown(QCoreApplication::arguments());
+    if (!unknown.isEmpty()) {
+        std::fprintf(stderr, "tm60tool: unknown argument %s (try --help)\n", qPrintable(unknown));
+        return 2;
+    }
     QString error;
     const language::Language lang =
         language::Choose(QCoreApplication::arguments(),
@@ -19,10 +38,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tm60tool: %s\n", qPrintable(error));
         return 2;
     }
-    language::Install(app, lang);
+    language::Install(*app, lang);
     QtSerialLibrary library;
     SteadyTickSource clock;
     Module1::Program program(library, clock);
     program.Main();
-    return app.exec();
+    return app->exec();
 }

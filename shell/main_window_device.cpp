@@ -166,15 +166,15 @@ void frmMain::PushDecodeContext() {
 void frmMain::ReadClick(ReadOp op) {
     if (!engine_)
         return;
-    const auto aa = protocol::AddressByte(Slaveaddr->text().toStdString());
+    const auto aa = protocol::StationByte(Slaveaddr->text().toStdString());
     if (!aa && protocol::ReadUsesAddress(op)) {
         ShowMessage(tr("输入值无效!"), QMessageBox::Information);
         return;
     }
-    const protocol::ReadPlan plan = protocol::PlanRead(
-        op, aa.value_or(std::string()), temp_High->isChecked(), MODEL_X->currentIndex());
+    const protocol::ReadPlan plan =
+        protocol::PlanRead(op, aa.value_or(0), temp_High->isChecked(), MODEL_X->currentIndex());
     ApplyUpdates(plan.cleared);
-    engine_->Send(plan.code, plan.commandText);
+    engine_->Send(plan.code, protocol::CommandText(plan.request));
 }
 
 void frmMain::WriteClick(WriteOp op) {
@@ -202,7 +202,7 @@ void frmMain::WriteClick(WriteOp op) {
     case protocol::WriteError::None:
         break;
     }
-    engine_->Send(plan.code, plan.commandText);
+    engine_->Send(plan.code, protocol::CommandText(plan.request));
 }
 
 void frmMain::ApplyUpdates(const std::vector<protocol::Update>& updates) {

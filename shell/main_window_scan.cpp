@@ -42,7 +42,7 @@ void frmMain::Command1_Click() {
     just1->setText(u" "_s);
     fhGPRSaddr->setText(u" "_s);
     // Address 0 reaches whatever module is on the line.
-    const ByteArray probe = CompleteFrame(protocol::ProbeCommand()).value_or(ByteArray{});
+    const ByteArray probe = protocol::RequestFrame(protocol::ProbeRequest());
     Command1->setEnabled(false);
     engine_->Suspend();
     NewDetector();

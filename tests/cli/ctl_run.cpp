@@ -1,22 +1,15 @@
 #include "ctl_run.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 struct Folders {
     std::vector<std::string> made;
@@ -27,6 +20,25 @@ struct Folders {
         }
     }
 };
+
+// The child's environment: ours with the setup's changes.
+std::vector<std::string> Environment(const CtlSetup& setup) {
+    static const std::string emptyConfig = TemporaryFolder();
+    std::vector<std::string> changes{"XDG_CONFIG_HOME=" + emptyConfig};
+    changes.insert(changes.end(), setup.env.begin(), setup.env.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; }),
+                  env.end());
+        if (change.find('=') != std::string::npos)
+            env.push_back(change);
+    }
+    return env;
+}
 
 } // namespace
 
@@ -39,33 +51,83 @@ std::string TemporaryFolder() {
     return name;
 }
 
-CtlRun RunCtl(const std::vector<std::string>& args, const std::string& input,
-              const std::vector<std::string>& env) {
-    static const std::string emptyConfig = TemporaryFolder();
-    char errTemplate[] = "/tmp/tm60ctl-err-XXXXXX";
-    const int fd = ::mkstemp(errTemplate);
-    ::close(fd);
-    std::string command = "env";
-    for (const std::string& e :
-         env.empty() ? std::vector<std::string>{"XDG_CONFIG_HOME=" + emptyConfig} : env)
-        command += " " + Quote(e);
-    command += " " + Quote(TM60CTL_PATH);
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += " 2>" + Quote(errTemplate);
-    if (!input.empty())
-        command = "printf %s " + Quote(input) + " | " + command;
+CtlRun RunCtl(const std::vector<std::string>& args, const CtlSetup& setup) {
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
+        return {};
+    std::vector<std::string> argv{TM60CTL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::vector<std::string> env = Environment(setup);
+    std::vector<char*> cenv;
+    for (auto& e : env)
+        cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        if (setup.stdoutFile.empty()) {
+            ::dup2(out[1], 1);
+        } else {
+            const int fd = ::open(setup.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+        }
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        if (setup.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                               static_cast<rlim_t>(setup.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        ::execve(cargv[0], cargv.data(), cenv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    std::signal(SIGPIPE, SIG_IGN); // the child may leave before reading its input
+    if (!setup.input.empty())
+        (void)!::write(in[1], setup.input.data(), setup.input.size());
+    ::close(in[1]);
+
     CtlRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
+    const auto until = std::chrono::steady_clock::now() + setup.deadline;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&r.out, &r.err};
+    while ((fds[0].fd >= 0 || fds[1].fd >= 0) && std::chrono::steady_clock::now() < until) {
+        if (::poll(fds, 2, 100) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                continue;
+            }
+            sinks[i]->append(buf, static_cast<std::size_t>(n));
+            if (i == 0 && setup.closeStdoutAfterLines > 0 &&
+                std::count(r.out.begin(), r.out.end(), '\n') >= setup.closeStdoutAfterLines) {
+                ::close(fds[0].fd);
+                fds[0].fd = -1;
+            }
+        }
+    }
+    for (const pollfd& p : fds)
+        if (p.fd >= 0) {
+            ::kill(pid, SIGKILL);
+            ::close(p.fd);
+        }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errTemplate);
-    std::ostringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
-    ::unlink(errTemplate);
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return r;
 }

@@ -12,6 +12,12 @@
 
 namespace {
 
+CtlRun RunWith(const std::vector<std::string>& args, std::vector<std::string> env) {
+    CtlSetup setup;
+    setup.env = std::move(env);
+    return RunCtl(args, setup);
+}
+
 // The settings file the window reads, in a fresh folder taken as XDG_CONFIG_HOME.
 std::string ConfigHome(const char* text) {
     const std::string dir = TemporaryFolder();
@@ -47,7 +53,7 @@ TEST_P(Codes, AreTakenAndSent) {
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + ConfigHome(c.file)};
     std::vector<std::string> names = c.options;
     names.push_back("names");
-    const CtlRun shown = RunCtl(names, "", env);
+    const CtlRun shown = RunWith(names, env);
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(ShownCode(shown.out, "restart"), c.restart) << shown.out;
     EXPECT_EQ(ShownCode(shown.out, "reset-comm"), c.reset) << shown.out;
@@ -58,7 +64,7 @@ TEST_P(Codes, AreTakenAndSent) {
         std::vector<std::string> args{"-p", sim.link(), "--timeout", "300", "--retries", "0"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(command);
-        return RunCtl(args, "", env);
+        return RunWith(args, env);
     };
     // The reset right after the restart: within 2 s of the module's power-up.
     const CtlRun restart = run("restart");
@@ -139,7 +145,7 @@ TEST(Codes, TheFileIsUnderHomeWithoutXdgConfigHome) {
     const std::string home = TemporaryFolder();
     ASSERT_EQ(std::system(("mkdir " + home + "/.config").c_str()), 0);
     std::ofstream(home + "/.config/tm60tool.conf") << "[Config]\nRestartCode=0x0042\n";
-    const CtlRun r = RunCtl({"names"}, "", {"-u", "XDG_CONFIG_HOME", "HOME=" + home});
+    const CtlRun r = RunWith({"names"}, {"XDG_CONFIG_HOME", "HOME=" + home});
     EXPECT_EQ(ShownCode(r.out, "restart"), "0x0042") << r.out << r.err;
 }
 
@@ -160,7 +166,7 @@ TEST_P(SameAsTheWindow, ReadsTheSameCode) {
                                  : v.toString().trimmed().toStdString();
     const std::string expected = protocol::CodeWordText(
         protocol::ParseCodeWord(text).value_or(protocol::kDefaultRestartCode));
-    const CtlRun r = RunCtl({"names"}, "", {"XDG_CONFIG_HOME=" + dir});
+    const CtlRun r = RunWith({"names"}, {"XDG_CONFIG_HOME=" + dir});
     EXPECT_EQ(ShownCode(r.out, "restart"), expected) << "QSettings read \"" << text << "\"";
 }
 

@@ -274,6 +274,13 @@ TEST_P(Ctl, ABadBackupWritesNothing) {
          "the backup is of a TM60P, not a TM60N"},
         {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\"ch1\": 1}}", "is not a setting"},
         {"not json", "line 1: not JSON"},
+        {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\n  \"offset1\": 1e400}}",
+         "line 3: 1e400 is out of range"},
+        {"1150e6111", "line 1: 1150e6111 is out of range"},
+        {"{\"format\": \"tm60-backup/1\", \"id\": 18446744073709551615, \"settings\": {}}",
+         "\"id\" must be a whole number"},
+        {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\"b1\": 1,\n \"b1\": 2}}",
+         "line 3: \"b1\" is given twice"},
     };
     const int before = Requests(*sim);
     for (const Bad& f : files) {

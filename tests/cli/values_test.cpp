@@ -73,7 +73,7 @@ TEST(WindowAndCommandLine, EncodeTheSameFrames) {
                 std::string error;
                 const auto cli = EncodeValue(v, text, 1, model, error);
                 if (cli) {
-                    EXPECT_EQ(cli->commandText, window.commandText) << "same frame";
+                    EXPECT_EQ(cli->request, window.request) << "same frame";
                 } else {
                     EXPECT_FALSE(error.empty());
                 }

@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 protocol::PlanWrite(row.op, {parts[0], listIndex, parts[1], parts[2], model, {}});
             if (plan.error != protocol::WriteError::None)
                 continue;
-            const auto frame = CompleteFrame(plan.commandText);
-            Require(frame.has_value() && frame->size() >= 4);
+            const ByteArray frame = protocol::RequestFrame(plan.request);
+            Require(frame.size() >= 8 && CheckCRC(frame, static_cast<int>(frame.size())));
             const auto address = protocol::AddressByte(parts[0]);
             Require(address.has_value());
-            Require(GetHEXString(ByteArray(frame->begin(), frame->begin() + 1)) == *address);
+            Require(GetHEXString(ByteArray(frame.begin(), frame.begin() + 1)) == *address);
         }
     return 0;
 }

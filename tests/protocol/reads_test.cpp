@@ -261,12 +261,9 @@ class Plan : public testing::TestWithParam<PlanRow> {};
 
 TEST_P(Plan, CommandFrame) {
     const PlanRow& r = GetParam();
-    const ReadPlan plan = PlanRead(r.op, "01", r.tempHigh, r.model);
+    const ReadPlan plan = PlanRead(r.op, 1, r.tempHigh, r.model);
     EXPECT_EQ(plan.code, r.code);
-    const auto frame = CompleteFrame(plan.commandText);
-    ASSERT_TRUE(frame) << plan.commandText;
-    const ByteArray bytes(frame->begin(), frame->end() - 2);
-    EXPECT_EQ(GetHEXString(bytes), r.frame);
+    EXPECT_EQ(GetHEXString(RequestBytes(plan.request)), r.frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -312,12 +309,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.name); });
 
 TEST(Plan, ClearsItsTargets) {
-    const ReadPlan all = PlanRead(ReadOp::TempAll, "01", false, -1);
+    const ReadPlan all = PlanRead(ReadOp::TempAll, 1, false, -1);
     EXPECT_EQ(all.cleared, (std::vector<Update>{U::Text(T::Ch1Temperature, " "),
                                                 U::Text(T::Ch2Temperature, " ")}));
-    EXPECT_EQ(PlanRead(ReadOp::ModuleTemp, "01", false, -1).cleared,
+    EXPECT_EQ(PlanRead(ReadOp::ModuleTemp, 1, false, -1).cleared,
               std::vector<Update>{U::Text(T::ModuleTemperature, "")});
-    EXPECT_EQ(PlanRead(ReadOp::Baud, "01", false, -1).cleared,
+    EXPECT_EQ(PlanRead(ReadOp::Baud, 1, false, -1).cleared,
               std::vector<Update>{U::Select(T::BaudCode, -1)});
 }
 

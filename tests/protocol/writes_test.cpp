@@ -25,7 +25,7 @@ TEST_P(Write, CommandText) {
     const WritePlan plan = PlanWrite(r.op, {"1", r.listIndex, r.field1, r.field2, r.model, {}});
     EXPECT_EQ(plan.error, WriteError::None);
     EXPECT_EQ(plan.code, code::kWrite);
-    EXPECT_EQ(plan.commandText, r.text);
+    EXPECT_EQ(CommandText(plan.request), r.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,11 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Write, RestartAndCommunicationResetWriteTheDefaultCodes) {
     const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1, {}});
     EXPECT_EQ(restart.code, code::kWrite);
-    EXPECT_EQ(restart.commandText, "01 06 00 25 5A A5");
+    EXPECT_EQ(CommandText(restart.request), "01 06 00 25 5A A5");
     const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1, {}});
     EXPECT_EQ(reset.code, code::kCommReset);
-    EXPECT_EQ(reset.commandText, "01 06 01 09 A5 5A");
-    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText), kDefaultCommResetCode));
+    EXPECT_EQ(CommandText(reset.request), "01 06 01 09 A5 5A");
+    EXPECT_TRUE(CommResetEchoMatches(RequestFrame(reset.request), kDefaultCommResetCode));
     EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00"), kDefaultCommResetCode));
     // An exception frame whose bytes 4 and 5 happen to match still never counts.
     const ByteArray exception{0x01, 0x86, 0x02, 0x00, 0xA5, 0x5A};
@@ -83,11 +83,11 @@ TEST(Write, RestartAndCommunicationResetWriteTheDefaultCodes) {
 
 TEST(Write, RestartAndCommunicationResetWriteTheConfiguredCodes) {
     const WriteInput in{"7", -1, "", "", -1, {0x1234, 0xBEEF}};
-    EXPECT_EQ(PlanWrite(WriteOp::Restart, in).commandText, "07 06 00 25 12 34");
+    EXPECT_EQ(CommandText(PlanWrite(WriteOp::Restart, in).request), "07 06 00 25 12 34");
     const WritePlan reset = PlanWrite(WriteOp::CommReset, in);
-    EXPECT_EQ(reset.commandText, "07 06 01 09 BE EF");
-    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame(reset.commandText), 0xBEEF));
-    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame(reset.commandText), kDefaultCommResetCode))
+    EXPECT_EQ(CommandText(reset.request), "07 06 01 09 BE EF");
+    EXPECT_TRUE(CommResetEchoMatches(RequestFrame(reset.request), 0xBEEF));
+    EXPECT_FALSE(CommResetEchoMatches(RequestFrame(reset.request), kDefaultCommResetCode))
         << "the echo is compared with the code in use, not the default";
 }
 
@@ -145,7 +145,7 @@ TEST_P(BadInput, SendsNothing) {
     const BadRow& r = GetParam();
     const WritePlan plan = PlanWrite(r.op, {r.slave, 1, r.field, r.field, r.model, {}});
     EXPECT_EQ(plan.error, WriteError::InvalidInput);
-    EXPECT_TRUE(plan.commandText.empty());
+    EXPECT_TRUE(plan.request.words.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

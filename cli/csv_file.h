@@ -1,0 +1,42 @@
+// watch's CSV file: a header of time, address, the values and error, then one row a
+// sample, each written whole or not at all and on disk before the next sample.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+class CsvFile {
+public:
+    ~CsvFile();
+    CsvFile(const CsvFile&) = delete;
+    CsvFile& operator=(const CsvFile&) = delete;
+
+    // Creates `path` with the header of `columns`, or with `append` goes on with a watch
+    // CSV of the same columns. None, with the message printed and `status` set, when the
+    // file exists without `append`, is not a watch CSV, has other columns (2) or cannot be
+    // written (5).
+    static std::unique_ptr<CsvFile> Open(const std::string& path, bool append,
+                                         const std::vector<std::string>& columns, int& status);
+
+    // One row, its newline added; false, with the failure printed once and the file cut
+    // back to its last whole row, when it cannot be written.
+    bool Write(const std::string& row);
+    // False, with the failure printed, when the close reports an error.
+    bool Close();
+
+    static std::string Cell(const std::string& text);
+
+private:
+    CsvFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    bool Fail(int err);
+
+    std::string path_;
+    int fd_;
+    bool failed_ = false;
+    std::string pending_; // a newline the file lacked before its first new row
+};
+
+} // namespace cli

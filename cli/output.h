@@ -1,0 +1,39 @@
+// tm60ctl's output: every write to stdout and to a file is checked, the last flush and
+// close included. A failed write is one line on stderr naming the file and the reason,
+// and exit status 5; a closed pipe (tm60ctl watch | head -1) ends the command quietly.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+// Writes to stdout; false when stdout failed or its reader has gone, and the command
+// should end. The first failure is reported on stderr.
+bool Out(const std::string& text);
+// Pushes stdout's buffer out, for output a reader waits for line by line.
+bool FlushOut();
+// Whether a write to stdout failed (not counting a closed pipe).
+bool OutFailed();
+// Whether stdout's reader has gone.
+bool OutClosed();
+
+// Set up at the start of main: a closed pipe and a file-size limit come back as errors
+// from the write instead of signals that end the process mid-row.
+void PrepareOutput();
+// At the end of main: flushes and closes stdout; the status to exit with (5 when
+// output was lost and the command had otherwise succeeded). A closed pipe ends the
+// process by SIGPIPE, as standard tools do.
+int FinishOutput(int status);
+
+// Writes all of `text` to a descriptor; false, with errno set, when it cannot.
+bool WriteAll(int fd, const std::string& text);
+
+// "cannot write FILE: reason" on stderr.
+void WriteFailed(const std::string& file, int err);
+
+// Writes `text` to `path` whole or not at all: a temporary file in the same folder,
+// written, synced and closed, then renamed over `path`. False, with the failure
+// reported, when any step fails; then `path` is left as it was.
+bool WriteFileAtomically(const std::string& path, const std::string& text);
+
+} // namespace cli

@@ -1,0 +1,40 @@
+// A Modbus request as data: station, function, first register, and the count read or the
+// words written. Hex text is made of it only for the monitor and the window's command
+// text; the line takes its bytes.
+#pragma once
+
+#include "frame_codec.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace protocol {
+
+struct Request {
+    std::uint8_t station = 0; // the address byte: 0 reaches any single module
+    std::uint8_t function = 0;
+    std::uint16_t first = 0;          // first register
+    std::uint16_t count = 0;          // registers read (03) or written (10)
+    std::vector<std::uint16_t> words; // the words written: one (06) or count (10)
+
+    bool operator==(const Request& o) const {
+        return station == o.station && function == o.function && first == o.first &&
+               count == o.count && words == o.words;
+    }
+};
+
+// A read of `count` registers from `first` (03).
+Request ReadRequest(std::uint8_t station, std::uint16_t first, std::uint16_t count);
+// A write of one register (06).
+Request WriteRequest(std::uint8_t station, std::uint16_t reg, std::uint16_t word);
+// A write of consecutive registers (10).
+Request WriteRequest(std::uint8_t station, std::uint16_t first, std::vector<std::uint16_t> words);
+
+// The request's bytes, station first, without CRC.
+ByteArray RequestBytes(const Request& r);
+// The frame on the wire: the bytes and their CRC, low byte first.
+ByteArray RequestFrame(const Request& r);
+// The command text of the request ("01 03 00 28 00 01"), as the monitor writes bytes.
+std::string CommandText(const Request& r);
+
+} // namespace protocol
