@@ -169,6 +169,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->check(CLI::PositiveNumber);
     watch->add_option("--csv", o.csv, "also write the samples to this CSV file");
     watch->add_flag("--append", o.append, "append to an existing CSV file");
+    watch
+        ->add_option("--max-missed", o.maxMissed,
+                     "stop with exit status 1 after this many missed samples in a row at one "
+                     "address")
+        ->check(CLI::PositiveNumber);
     watch->add_option("--address", o.watchAddresses,
                       "comma-separated station addresses to poll in turn (default: -a)");
     for (CLI::App* sub : app.get_subcommands({}))

@@ -46,6 +46,7 @@ struct Options {
     std::string csv;
     bool append = false;
     std::string watchAddresses; // empty: --address
+    long long maxMissed = 0;    // 0: no limit
 };
 
 // The model letter of a model index ("N" .. "K"), empty for none; and back (-1 for none,

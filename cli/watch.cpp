@@ -3,10 +3,12 @@
 #include "csv_file.h"
 #include "exit_status.h"
 #include "output.h"
+#include "schedule.h"
 #include "stop_signal.h"
 #include "time_text.h"
 #include "value_io.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,54 +51,67 @@ public:
             Error(error);
             return kNoAnswer;
         }
-        const auto start = Clock::now();
+        start_ = Clock::now();
         const long long intervalMs = static_cast<long long>(std::llround(o_.interval * 1000));
-        for (long long k = 0; !StopAsked() && !outputLost_; ++k) {
-            if (o_.count > 0 && k >= o_.count)
+        for (long long k = 0; !StopAsked() && !outputLost_ && !tooManyMissed_; ++k) {
+            if ((o_.count > 0 && k >= o_.count) || TimeIsUp())
                 break;
-            if (o_.duration > 0 &&
-                std::chrono::duration<double>(Clock::now() - start).count() >= o_.duration)
+            if (!link_ && !Reopen())
                 break;
             for (int address : addresses_)
-                if (!outputLost_)
+                if (!outputLost_ && !tooManyMissed_)
                     Sample(address);
-            if (outputLost_)
+            if (outputLost_ || tooManyMissed_)
                 break;
             if (intervalMs > 0) {
-                const auto next = start + std::chrono::milliseconds(intervalMs * (k + 1));
-                const auto wait =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now())
-                        .count();
-                if (wait > 0 && !SleepUnlessStopped(wait))
+                // A fixed schedule: ticks a slow answer has passed are skipped.
+                const long long next = NextTickMs(ElapsedMs(), intervalMs);
+                if (!SleepUnlessStopped(next - ElapsedMs()))
                     break;
             }
         }
         // A closed pipe ends quietly, as standard tools do.
         if (!OutClosed())
             Summary();
-        return outputLost_ && !OutClosed() ? kOutputFailed : kDone;
+        if (outputLost_ && !OutClosed())
+            return kOutputFailed;
+        if (tooManyMissed_ || (samples_ > 0 && answered_ == 0))
+            return kNoAnswer;
+        return kDone;
     }
 
 private:
-    // Reopens a port that went away, at most once a second.
-    bool EnsureLink() {
-        if (link_)
-            return true;
-        if (Clock::now() < nextReopen_)
-            return false;
+    long long ElapsedMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    }
+
+    bool TimeIsUp() const {
+        return o_.duration > 0 &&
+               std::chrono::duration<double>(Clock::now() - start_).count() >= o_.duration;
+    }
+
+    // Tries to reopen a port that went away, once a second; false when the run ends
+    // during the wait. While it stays gone, each try is one row per address.
+    bool Reopen() {
+        while (Clock::now() < nextReopen_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextReopen_ - Clock::now());
+            if (!SleepUnlessStopped(std::min<long long>(left.count() + 1, 50)) || TimeIsUp())
+                return false;
+        }
         nextReopen_ = Clock::now() + std::chrono::seconds(1);
         std::string error;
         link_ = ModbusLink::Open(o_, error);
         if (link_)
             std::fprintf(stderr, "tm60ctl: %s is back; logging goes on\n", o_.port.c_str());
-        return link_ != nullptr;
+        return true;
     }
 
     void Sample(int address) {
         const auto when = std::chrono::system_clock::now();
         std::vector<ValueRow> rows;
         std::string failure;
-        if (!EnsureLink()) {
+        if (!link_) {
             failure = "the port is gone";
         } else {
             ReadFailure f;
@@ -113,6 +128,19 @@ private:
                 rows.clear();
         }
         Print(when, address, rows, failure);
+        ++samples_;
+        long long& inARow = missedInARow_[address];
+        if (rows.empty()) {
+            ++inARow;
+            if (o_.maxMissed > 0 && inARow >= o_.maxMissed) {
+                Error(std::to_string(inARow) + " samples in a row missed at address " +
+                      std::to_string(address) + "; stopping (--max-missed)");
+                tooManyMissed_ = true;
+            }
+        } else {
+            inARow = 0;
+            ++answered_;
+        }
         for (std::size_t i = 0; i < values_.size(); ++i) {
             Stats& s = stats_[{address, values_[i]}];
             if (rows.empty() || !Numeric(rows[i].second)) {
@@ -135,7 +163,10 @@ private:
             std::string row = time + "," + std::to_string(address);
             for (std::size_t i = 0; i < values_.size(); ++i)
                 row += "," + (rows.empty() ? std::string() : CsvFile::Cell(rows[i].second.text));
-            row += "," + CsvFile::Cell(failure);
+            bool sensorError = false;
+            for (const auto& r : rows)
+                sensorError = sensorError || r.second.kind == protocol::Reading::SensorError;
+            row += "," + CsvFile::Cell(failure.empty() && sensorError ? "sensor error" : failure);
             if (!csv_->Write(row)) {
                 outputLost_ = true;
                 return;
@@ -186,7 +217,12 @@ private:
     CsvFile* csv_;
     bool outputLost_ = false; // a file or stdout could not be written: the run ends
     std::unique_ptr<ModbusLink> link_;
+    Clock::time_point start_{};
     Clock::time_point nextReopen_{};
+    long long samples_ = 0;  // rows, over all addresses
+    long long answered_ = 0; // rows with an answer
+    std::map<int, long long> missedInARow_;
+    bool tooManyMissed_ = false;
     std::map<std::pair<int, const ValueInfo*>, Stats> stats_;
 };
 
@@ -209,6 +245,12 @@ int Watch(const Options& given) {
             Error(error);
             return kUsage;
         }
+        for (std::size_t i = 0; i < addresses.size(); ++i)
+            if (std::find(addresses.begin(), addresses.begin() + static_cast<long>(i),
+                          addresses[i]) != addresses.begin() + static_cast<long>(i)) {
+                Error("--address: " + std::to_string(addresses[i]) + " is given twice");
+                return kUsage;
+            }
     }
     std::unique_ptr<CsvFile> csv;
     if (!o.csv.empty()) {

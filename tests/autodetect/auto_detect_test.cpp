@@ -152,6 +152,9 @@ TEST_F(Scan, PortWithoutModuleTriesEveryRateAndWaitsEachTimeOut) {
 
     const std::vector<std::int32_t> probed = {300,  600,   1200,  2400,  4800,
                                               9600, 19200, 38400, 57600, 115200};
+    // The time-out of the rate table (1200, 600, 300, 150, then the 100 ms floor) plus
+    // the 250 ms allowed for the end of the answer's burst.
+    const std::vector<std::uint32_t> waits = {1450, 850, 550, 400, 350, 350, 350, 350, 350, 350};
     ASSERT_EQ(writes.size(), probed.size());
     std::vector<Stamp> port2Ends;
     for (const auto& e : ends)
@@ -161,8 +164,7 @@ TEST_F(Scan, PortWithoutModuleTriesEveryRateAndWaitsEachTimeOut) {
     for (std::size_t i = 0; i < probed.size(); ++i) {
         // The end at 56000 has no probe; the ends after it shift by one.
         const Stamp& end = port2Ends[i < 8 ? i : i + 1];
-        EXPECT_EQ(end.at - writes[i].at, static_cast<std::uint32_t>(detector.AnswerWait(probed[i])))
-            << probed[i];
+        EXPECT_EQ(end.at - writes[i].at, waits[i]) << probed[i];
     }
     EXPECT_EQ(lib.isOpen.size(), 0u);
 }

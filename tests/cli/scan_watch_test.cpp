@@ -210,16 +210,18 @@ TEST_F(Watch, CsvHasAHeaderAndOneRowASample) {
     EXPECT_EQ(ParseCsv(ReadFile(Csv())).size(), 8u) << "rows added, no second header";
 }
 
+// The run goes on to its count; with no sample answered it exits 1.
 TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
     struct Fault {
         const char* flags;
-        const char* error; // the error cell, or "" for a sensor error in the value cells
+        const char* error; // the error cell; for a sensor error the value cells say "error"
+        int status;
     };
     const Fault faults[] = {
-        {"--silent", "no answer"},
-        {"--bad-crc", "bad CRC"},
-        {"--exception 4", "slave device failure"},
-        {"--sentinel", ""},
+        {"--silent", "no answer", 1},
+        {"--bad-crc", "bad CRC", 1},
+        {"--exception 4", "slave device failure", 1},
+        {"--sentinel", "sensor error", 0},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.flags);
@@ -230,19 +232,125 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
         const std::string csv = Csv() + std::to_string(&f - faults);
         Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "100", "watch", "--interval",
                      "0", "--count", "2", "--csv", csv});
-        ASSERT_EQ(watch.Wait(), 0) << watch.err();
+        ASSERT_EQ(watch.Wait(), f.status) << watch.err();
         const auto rows = ParseCsv(ReadFile(csv));
         ASSERT_EQ(rows.size(), 3u);
         for (std::size_t i = 1; i < rows.size(); ++i) {
-            if (*f.error) {
-                EXPECT_EQ(rows[i][2], "");
-                EXPECT_NE(rows[i][4].find(f.error), std::string::npos) << rows[i][4];
-            } else {
-                EXPECT_EQ(rows[i][2], "error");
-                EXPECT_EQ(rows[i][4], "");
-            }
+            EXPECT_EQ(rows[i][2], f.status == 0 ? "error" : "");
+            EXPECT_NE(rows[i][4].find(f.error), std::string::npos) << rows[i][4];
         }
     }
+}
+
+TEST_F(Watch, MaxMissedEndsAnUnattendedRun) {
+    sim->SetFaults("--silent");
+    ASSERT_TRUE(
+        WaitFor([&] { return sim->Log().find("faults now \"--silent") != std::string::npos; }));
+    Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "50", "watch", "--interval", "0",
+                 "--max-missed", "3", "--csv", Csv()});
+    ASSERT_EQ(watch.Wait(), 1) << watch.err();
+    EXPECT_EQ(ParseCsv(ReadFile(Csv())).size(), 4u);
+    EXPECT_NE(watch.err().find("3 samples in a row missed at address 1"), std::string::npos)
+        << watch.err();
+}
+
+TEST_F(Watch, ARepeatedAddressIsRefused) {
+    Child watch({"-p", sim->link(), "watch", "--address", "1,2,1", "--count", "1"});
+    EXPECT_EQ(watch.Wait(), 2);
+    EXPECT_NE(watch.err().find("--address: 1 is given twice"), std::string::npos) << watch.err();
+    EXPECT_EQ(sim->Log().find("request"), std::string::npos) << "nothing sent";
+}
+
+struct AppendCase {
+    const char* name;
+    const char* before;  // the file's content
+    const char* message; // on a refusal, else empty
+};
+
+void PrintTo(const AppendCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WatchAppend : public Watch, public testing::WithParamInterface<AppendCase> {};
+
+TEST_P(WatchAppend, ChecksTheFileBeforeWriting) {
+    const AppendCase& c = GetParam();
+    { std::ofstream(Csv(), std::ios::binary) << c.before; }
+    Child watch({"-p", sim->link(), "-m", "N", "watch", "ch1", "module-temp", "--count", "1",
+                 "--csv", Csv(), "--append"});
+    const int status = watch.Wait();
+    if (*c.message) {
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(watch.err().find(c.message), std::string::npos) << watch.err();
+        EXPECT_EQ(ReadFile(Csv()), c.before) << "nothing written";
+        EXPECT_EQ(sim->Log().find("request"), std::string::npos) << "nothing sent";
+        return;
+    }
+    EXPECT_EQ(status, 0) << watch.err();
+    const auto rows = ParseCsv(ReadFile(Csv()));
+    ASSERT_EQ(rows.size(), 3u) << ReadFile(Csv());
+    for (const auto& row : rows)
+        EXPECT_EQ(row.size(), 5u);
+    EXPECT_EQ(rows[2][2], "25");
+    EXPECT_EQ(rows[2][3], "26.8");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WatchAppend,
+    testing::Values(
+        AppendCase{"OtherColumns", "time,address,ch1,ch2,error\nx,1,25,25.3,\n",
+                   "has the columns ch1,ch2, not ch1,module-temp"},
+        AppendCase{"NotAWatchCsv", "name,value\nch1,25\n", "is not a CSV file of tm60ctl watch"},
+        AppendCase{"NoFinalNewline", "time,address,ch1,module-temp,error\nx,1,25,26.8,", ""},
+        AppendCase{"SameColumns", "time,address,ch1,module-temp,error\r\nx,1,25,26.8,\r\n", ""}),
+    [](const testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
+
+// The milliseconds of the day of a row's time, "2026-12-31T09:50:57.898+01:00".
+long long MsOfDay(const std::string& time) {
+    return ((std::stoll(time.substr(11, 2)) * 60 + std::stoll(time.substr(14, 2))) * 60 +
+            std::stoll(time.substr(17, 2))) *
+               1000 +
+           std::stoll(time.substr(20, 3));
+}
+
+// Slow answers pass several ticks: those are skipped, never fired back to back.
+TEST_F(Watch, SlowAnswersSkipTicksOnAFixedSchedule) {
+    Child watch({"-p", sim->link(), "watch", "ch1", "--interval", "0.1", "--csv", Csv()});
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= 3; }));
+    sim->SetFaults("--split 350");
+    ASSERT_TRUE(
+        WaitFor([&] { return sim->Log().find("faults now \"--split") != std::string::npos; }));
+    const std::size_t slowFrom = ParseCsv(ReadFile(Csv())).size();
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= slowFrom + 3; }));
+    sim->SetFaults("");
+    const std::size_t fastFrom = ParseCsv(ReadFile(Csv())).size();
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= fastFrom + 5; }));
+    watch.Interrupt();
+    EXPECT_EQ(watch.Wait(10s), 0);
+    const auto rows = ParseCsv(ReadFile(Csv()));
+    for (std::size_t i = 2; i < rows.size(); ++i)
+        EXPECT_GE(MsOfDay(rows[i][0]) - MsOfDay(rows[i - 1][0]), 50)
+            << rows[i - 1][0] << " then " << rows[i][0];
+}
+
+// At --interval 0 a pulled adapter is tried once a second, one row a try.
+TEST_F(Watch, AGonePortIsOneRowATry) {
+    Child watch({"-p", sim->link(), "--timeout", "100", "--retries", "0", "watch", "ch1",
+                 "--interval", "0", "--csv", Csv()});
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= 3; }));
+    sim->Kill();
+    ASSERT_TRUE(WaitFor([&] { return watch.err().find("is gone") != std::string::npos; }));
+    const auto gone = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2500ms);
+    watch.Interrupt();
+    EXPECT_EQ(watch.Wait(10s), 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
+    int goneRows = 0;
+    for (const auto& r : ParseCsv(ReadFile(Csv())))
+        goneRows += r.back() == "the port is gone";
+    EXPECT_GE(goneRows, 1);
+    EXPECT_LE(goneRows, static_cast<int>(seconds) + 2);
 }
 
 TEST_F(Watch, AnUnpluggedAdapterIsReopenedAndLoggingGoesOn) {

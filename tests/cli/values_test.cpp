@@ -1,88 +1,204 @@
-// The window and tm60ctl read and write the same words: the window's decoder and encoder
-// against the command line's, for raw values at the edges of every value.
-#include "reads.h"
+// The values by name, against the module's register map: which values each model
+// offers, what a raw register word reads as, and the frame a value's text writes.
+#include "value_io.h"
 #include "values.h"
-#include "writes.h"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace protocol;
 
 namespace {
 
-// The window's text or list selection for a raw word under a value's read button.
-Update WindowDecodes(const ValueInfo& v, std::uint16_t raw, int model, bool fine) {
-    const ReadRow& row = RowOf(v.read);
-    const auto block = CompleteFrame(ReadCommand("01", 0, 0).substr(0, 5) + " 02 " + WordText(raw));
-    const int sensors = static_cast<int>(SensorList(model).size);
-    const auto updates = DecodeReply(row.code, *block, {fine, model, sensors});
-    return updates.empty() ? Update::Text(Value::None, "") : updates.front();
+std::vector<std::string> Offered(int model, bool fine) {
+    std::vector<std::string> names;
+    for (const ValueInfo& v : Values())
+        if (OfferedBy(v, model, fine))
+            names.push_back(v.name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST(WindowAndCommandLine, DecodeTheSameWords) {
-    const std::uint16_t raws[] = {0, 1, 5, 7, 250, 253, 2048, 32767, 32768, 0xF800, 0xFFFF};
-    for (const ValueInfo& v : Values()) {
-        for (int model = kNoModel; model < kModelCount; ++model) {
-            for (bool fine : {false, true}) {
-                for (std::uint16_t raw : raws) {
-                    SCOPED_TRACE(std::string(v.name) + " model " + std::to_string(model) +
-                                 (fine ? " fine " : " ") + std::to_string(raw));
-                    const Update w = WindowDecodes(v, raw, model, fine);
-                    const Reading c = DecodeWord(v, raw, model, fine);
-                    if (w.value == Value::None) {
-                        EXPECT_EQ(c.kind, Reading::Undecoded);
-                    } else if (w.selection) {
-                        ASSERT_NE(c.kind, Reading::Undecoded);
-                        // The same list entry: the command line's text names it.
-                        if (w.index >= 0 && v.value == Value::ParityCode) {
-                            EXPECT_EQ(c.text, std::string(w.index == 0   ? "none"
-                                                          : w.index == 1 ? "odd"
-                                                                         : "even"));
-                        }
-                        if (w.index >= 0 && v.value == Value::SensorType) {
-                            EXPECT_EQ(c.text, SensorList(model)[static_cast<std::size_t>(w.index)]);
-                        }
-                        if (w.index >= 1 && v.value == Value::BaudCode) {
-                            EXPECT_EQ(c.text, BaudCodes()[static_cast<std::size_t>(w.index)]);
-                        }
-                    } else if (w.text == "错误") {
-                        EXPECT_EQ(c.kind, Reading::SensorError);
-                    } else {
-                        EXPECT_EQ(c.text, w.text);
-                    }
-                }
-            }
-        }
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Module temperature on N and K; sensor type on D, H, P, K; update speed on D and H;
+// B values and NTC resistances on N only; the rest on every model.
+TEST(ValueNames, EachModelOffersItsRegisters) {
+    const std::vector<std::string> common = {"ch1",       "ch2",    "id",      "address", "baud",
+                                             "stop-bits", "parity", "offset1", "offset2"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), common.begin(), common.end());
+        return Sorted(more);
+    };
+    EXPECT_EQ(Offered(kModelN, false), with({"module-temp", "b1", "b2", "ntc1", "ntc2"}));
+    EXPECT_EQ(Offered(kModelD, false), with({"sensor", "update-speed"}));
+    EXPECT_EQ(Offered(kModelH, false), with({"sensor", "update-speed"}));
+    EXPECT_EQ(Offered(kModelP, false), with({"sensor"}));
+    EXPECT_EQ(Offered(kModelK, false), with({"sensor", "module-temp"}));
+    EXPECT_EQ(Offered(kNoModel, false), Sorted(common)) << "without a model: what every model has";
+}
+
+// The 0.01 degree temperatures exist on N, D and H only.
+TEST(ValueNames, FineTemperaturesOnlyOnNDAndH) {
+    for (int model : {kModelN, kModelD, kModelH}) {
+        const auto names = Offered(model, true);
+        EXPECT_NE(std::find(names.begin(), names.end(), "ch1"), names.end()) << model;
+        EXPECT_NE(std::find(names.begin(), names.end(), "ch2"), names.end()) << model;
+    }
+    for (int model : {kModelP, kModelK, kNoModel}) {
+        const auto names = Offered(model, true);
+        EXPECT_EQ(std::find(names.begin(), names.end(), "ch1"), names.end()) << model;
+        EXPECT_EQ(std::find(names.begin(), names.end(), "ch2"), names.end()) << model;
     }
 }
 
-TEST(WindowAndCommandLine, EncodeTheSameFrames) {
-    const char* texts[] = {"0",   "1",   "-1",      "0.5",    "-12.8",  "12.7",  "2.5", "3950",
-                           "247", "300", "-327.68", "327.67", "3276.7", "1.005", "abc", ""};
-    for (const ValueInfo& v : Values()) {
-        if (!v.writable || RowOf(v.write).encoding == Encoding::ListCode)
-            continue;
-        for (int model = kNoModel; model < kModelCount; ++model)
-            for (const char* text : texts) {
-                SCOPED_TRACE(std::string(v.name) + " model " + std::to_string(model) + " " + text);
-                WriteInput in;
-                in.slaveAddr = "1";
-                in.modelIndex = model;
-                in.field1 = text;
-                const WritePlan window = PlanWrite(v.write, in);
-                std::string error;
-                const auto cli = EncodeValue(v, text, 1, model, error);
-                if (cli) {
-                    EXPECT_EQ(cli->request, window.request) << "same frame";
-                } else {
-                    EXPECT_FALSE(error.empty());
-                }
-                // The command line refuses more (a station 1..247), never less.
-                if (window.error != WriteError::None) {
-                    EXPECT_FALSE(cli);
-                }
-            }
-    }
+struct WordRow {
+    const char* name;
+    const char* value;
+    std::uint16_t raw;
+    int model;
+    bool fine;
+    const char* text; // as `read` prints it
+    const char* json; // as `read --json` gives it
+};
+void PrintTo(const WordRow& r, std::ostream* os) {
+    *os << r.value << " 0x" << std::hex << r.raw;
 }
+
+class RawWord : public testing::TestWithParam<WordRow> {};
+
+TEST_P(RawWord, ReadsAsTextAndJson) {
+    const WordRow& r = GetParam();
+    const ValueInfo* v = ValueNamed(r.value);
+    ASSERT_NE(v, nullptr);
+    const Reading got = DecodeWord(*v, r.raw, r.model, r.fine);
+    EXPECT_EQ(got.text, r.text);
+    EXPECT_EQ(cli::JsonOf(got).dump(), r.json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RawWord,
+    testing::Values(
+        // Temperatures: signed tenths, or hundredths in the fine mode; -2048 is the error.
+        WordRow{"Ch1Zero", "ch1", 0x0000, kNoModel, false, "0", "0.0"},
+        WordRow{"Ch1Whole", "ch1", 0x00FA, kNoModel, false, "25", "25.0"},
+        WordRow{"Ch1Tenth", "ch1", 0x00FD, kModelN, false, "25.3", "25.3"},
+        WordRow{"Ch1Negative", "ch1", 0xFFFB, kModelP, false, "-0.5", "-0.5"},
+        WordRow{"Ch1Sentinel", "ch1", 0xF800, kNoModel, false, "error", "null"},
+        WordRow{"Ch1FineSentinel", "ch1", 0xF800, kModelN, true, "error", "null"},
+        WordRow{"Ch2FineHundredths", "ch2", 0x00FB, kModelD, true, "2.51", "2.51"},
+        WordRow{"Ch2FineSmall", "ch2", 0x0007, kModelH, true, "0.07", "0.07"},
+        WordRow{"Ch2Top", "ch2", 0x7FFF, kModelN, false, "3276.7", "3276.7"},
+        WordRow{"ModuleTempTenths", "module-temp", 0x010C, kModelN, false, "26.8", "26.8"},
+        WordRow{"ModuleTempSentinel", "module-temp", 0xF800, kModelK, false, "error", "null"},
+        // Offsets: no sentinel; hundredths below model index 3, tenths on P and K.
+        WordRow{"Offset1MinusOneN", "offset1", 0xFFFF, kModelN, false, "-0.01", "-0.01"},
+        WordRow{"Offset1MinusOneNoModel", "offset1", 0xFFFF, kNoModel, false, "-0.01", "-0.01"},
+        WordRow{"Offset1MinusOneP", "offset1", 0xFFFF, kModelP, false, "-0.1", "-0.1"},
+        WordRow{"Offset2MinusOneK", "offset2", 0xFFFF, kModelK, false, "-0.1", "-0.1"},
+        WordRow{"Offset1SentinelIsANumber", "offset1", 0xF800, kModelN, false, "-20.48", "-20.48"},
+        WordRow{"Offset2Bottom", "offset2", 0x8000, kModelH, false, "-327.68", "-327.68"},
+        // Unsigned words.
+        WordRow{"Ntc1Top", "ntc1", 0xFFFF, kModelN, false, "65535", "65535"},
+        WordRow{"B2Unsigned", "b2", 0xF800, kModelN, false, "63488", "63488"},
+        WordRow{"B1Typical", "b1", 0x0F6E, kModelN, false, "3950", "3950"},
+        WordRow{"Id", "id", 0xC98B, kNoModel, false, "51595", "51595"},
+        WordRow{"Address", "address", 0x0025, kNoModel, false, "37", "37"},
+        WordRow{"UpdateSpeedTop", "update-speed", 0xFFFF, kModelD, false, "65535", "65535"},
+        // Codes: the low byte is the entry of the code table.
+        WordRow{"Baud9600", "baud", 0x0005, kNoModel, false, "9600", "9600"},
+        WordRow{"Baud115200HighByteIgnored", "baud", 0x010B, kNoModel, false, "115200", "115200"},
+        WordRow{"BaudNotSupported", "baud", 0x0000, kNoModel, false, "unsupported",
+                "\"unsupported\""},
+        WordRow{"ParityEven", "parity", 0x0002, kNoModel, false, "even", "\"even\""},
+        // A code beyond its table selects nothing, as in the window: no value.
+        WordRow{"ParityUnknownCode", "parity", 0x0005, kNoModel, false, "", "null"},
+        WordRow{"StopBitsOneAndAHalf", "stop-bits", 0x0001, kNoModel, false, "1.5", "\"1.5\""},
+        WordRow{"StopBitsTwo", "stop-bits", 0x0002, kNoModel, false, "2", "\"2\""},
+        WordRow{"SensorD", "sensor", 0x0003, kModelD, false, "SHT4x", "\"SHT4x\""},
+        WordRow{"SensorP", "sensor", 0x0001, kModelP, false, "PT1000", "\"PT1000\""},
+        WordRow{"SensorKMinus16", "sensor", 0x0011, kModelK, false, "J", "\"J\""},
+        WordRow{"SensorKLast", "sensor", 0x0017, kModelK, false, "N", "\"N\""},
+        WordRow{"SensorPOutOfList", "sensor", 0x0011, kModelP, false, "", "null"}),
+    [](const testing::TestParamInfo<WordRow>& info) { return std::string(info.param.name); });
+
+struct TextRow {
+    const char* name;
+    const char* value;
+    const char* text;
+    int model;
+    const char* command; // station 1; empty: refused
+};
+void PrintTo(const TextRow& r, std::ostream* os) {
+    *os << r.value << "=" << r.text;
+}
+
+class ValueText : public testing::TestWithParam<TextRow> {};
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST_P(ValueText, WritesTheFrameOrIsRefused) {
+    const TextRow& r = GetParam();
+    const ValueInfo* v = ValueNamed(r.value);
+    ASSERT_NE(v, nullptr);
+    std::string error;
+    const auto w = EncodeValue(*v, r.text, 1, r.model, error);
+    if (*r.command == '\0') {
+        EXPECT_FALSE(w) << CommandText(w->request);
+        EXPECT_NE(error.find(r.value), std::string::npos) << error;
+        return;
+    }
+    ASSERT_TRUE(w) << error;
+    EXPECT_EQ(Upper(CommandText(w->request)), r.command);
+    const auto bytes = GetByteArrForHexString(r.command);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(w->address, (*bytes)[2] << 8 | (*bytes)[3]);
+    EXPECT_EQ(w->word, (*bytes)[4] << 8 | (*bytes)[5]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ValueText,
+    testing::Values(
+        TextRow{"BValue", "b1", "3950", kModelN, "01 06 02 58 0F 6E"},
+        TextRow{"BValueMinusOne", "b2", "-1", kModelN, "01 06 02 59 FF FF"},
+        TextRow{"BValueAsReadBack", "b1", "65535", kModelN, "01 06 02 58 FF FF"},
+        TextRow{"BValueTiesToEven", "b1", "2.5", kModelN, "01 06 02 58 00 02"},
+        TextRow{"BValueTooLarge", "b1", "65536", kModelN, ""},
+        TextRow{"OffsetHundredths", "offset1", "-0.5", kModelN, "01 06 01 F4 FF CE"},
+        TextRow{"OffsetTenthsOnK", "offset1", "-0.5", kModelK, "01 06 02 F8 FF FB"},
+        TextRow{"OffsetTenthsOnP", "offset2", "12.7", kModelP, "01 06 02 F9 00 7F"},
+        TextRow{"OffsetNoModel", "offset2", "10", kNoModel, "01 06 01 F5 03 E8"},
+        TextRow{"OffsetRoundsTheProduct", "offset1", "1.005", kModelN, "01 06 01 F4 00 64"},
+        TextRow{"OffsetHalfDown", "offset1", "0.125", kModelD, "01 06 01 F4 00 0C"},
+        TextRow{"OffsetHalfUp", "offset1", "0.375", kModelD, "01 06 01 F4 00 26"},
+        TextRow{"OffsetOutOfWord", "offset1", "327.68", kModelN, ""},
+        TextRow{"OffsetNotANumber", "offset1", "abc", kModelN, ""},
+        TextRow{"Address", "address", "247", kNoModel, "01 06 00 1E 00 F7"},
+        TextRow{"AddressZero", "address", "0", kNoModel, ""},
+        TextRow{"AddressBeyondStations", "address", "248", kNoModel, ""},
+        TextRow{"UpdateSpeedTop", "update-speed", "65535", kModelD, "01 06 01 11 FF FF"},
+        TextRow{"UpdateSpeedBeyondWord", "update-speed", "65536", kModelD, ""},
+        TextRow{"UpdateSpeedNegative", "update-speed", "-1", kModelD, ""},
+        TextRow{"Baud", "baud", "9600", kNoModel, "01 06 00 1F 00 05"},
+        TextRow{"BaudTop", "baud", "115200", kNoModel, "01 06 00 1F 00 0B"},
+        TextRow{"Baud43000Refused", "baud", "43000", kNoModel, ""},
+        TextRow{"ParityAnyCase", "parity", "EVEN", kNoModel, "01 06 00 23 00 02"},
+        TextRow{"StopBits", "stop-bits", "1.5", kNoModel, "01 06 00 22 00 01"},
+        TextRow{"StopBitsAsListed", "stop-bits", "2.0", kNoModel, "01 06 00 22 00 02"},
+        TextRow{"SensorOnKPlus16", "sensor", "N", kModelK, "01 06 00 DC 00 17"},
+        TextRow{"SensorOnP", "sensor", "PT1000", kModelP, "01 06 00 DC 00 01"},
+        TextRow{"SensorNotOfTheModel", "sensor", "K", kModelP, ""},
+        TextRow{"ReadOnly", "ch1", "25", kNoModel, ""}),
+    [](const testing::TestParamInfo<TextRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,10 @@ struct KnownFrame {
     const char* frame;
 };
 
+void PrintTo(const KnownFrame& r, std::ostream* os) {
+    *os << r.text;
+}
+
 class KnownFrames : public testing::TestWithParam<KnownFrame> {};
 
 TEST_P(KnownFrames, CompletesWithCrcLowByteFirst) {
@@ -19,7 +23,7 @@ TEST_P(KnownFrames, CompletesWithCrcLowByteFirst) {
 }
 
 std::string RowName(const testing::TestParamInfo<KnownFrame>& info) {
-    std::string name;
+    std::string name = "Frame";
     for (const char* c = info.param.frame; *c; ++c)
         if (*c != ' ')
             name.push_back(*c);
@@ -84,6 +88,10 @@ struct ByteRuleRow {
     const char* word;
 };
 
+void PrintTo(const ByteRuleRow& r, std::ostream* os) {
+    *os << r.value;
+}
+
 class ByteRule : public testing::TestWithParam<ByteRuleRow> {};
 
 TEST_P(ByteRule, LowBitsAsUpperCaseDigits) {
@@ -99,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteRuleRow{-32768, "00", "80 00"}),
     [](const testing::TestParamInfo<ByteRuleRow>& info) {
         const auto v = info.param.value;
-        return (v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v));
+        return (v < 0 ? "Minus" : "Plus") + std::to_string(v < 0 ? -v : v);
     });
 
 TEST(ByteToInteger, CornerValues) {

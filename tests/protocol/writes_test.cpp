@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRow{"StopBits", WriteOp::StopBits, kNoModel, 0, "", "", "01 06 00 22 00 00"}),
     [](const testing::TestParamInfo<WriteRow>& info) { return std::string(info.param.name); });
 
+// The firmware's default restart code 0x5AA5 and communication-reset code 0xA55A, high
+// byte first.
 TEST(Write, RestartAndCommunicationResetWriteTheDefaultCodes) {
     const WritePlan restart = PlanWrite(WriteOp::Restart, {"1", -1, "", "", -1, {}});
     EXPECT_EQ(restart.code, code::kWrite);
@@ -73,12 +75,13 @@ TEST(Write, RestartAndCommunicationResetWriteTheDefaultCodes) {
     const WritePlan reset = PlanWrite(WriteOp::CommReset, {"1", -1, "", "", -1, {}});
     EXPECT_EQ(reset.code, code::kCommReset);
     EXPECT_EQ(CommandText(reset.request), "01 06 01 09 A5 5A");
-    EXPECT_TRUE(CommResetEchoMatches(RequestFrame(reset.request), kDefaultCommResetCode));
-    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00"), kDefaultCommResetCode));
+    const std::uint16_t code = kDefaultCommResetCode;
+    EXPECT_TRUE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 A5 5A"), code));
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 5A A5"), code)) << "byte order";
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 06 01 09 00 00"), code));
     // An exception frame whose bytes 4 and 5 happen to match still never counts.
-    const ByteArray exception{0x01, 0x86, 0x02, 0x00, 0xA5, 0x5A};
-    EXPECT_FALSE(CommResetEchoMatches(exception, kDefaultCommResetCode));
-    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 86 02"), kDefaultCommResetCode));
+    EXPECT_FALSE(CommResetEchoMatches(ByteArray{0x01, 0x86, 0x02, 0x00, 0xA5, 0x5A}, code));
+    EXPECT_FALSE(CommResetEchoMatches(*CompleteFrame("01 86 02"), code));
 }
 
 TEST(Write, RestartAndCommunicationResetWriteTheConfiguredCodes) {

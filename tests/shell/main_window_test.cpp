@@ -47,6 +47,10 @@ struct GeometryRow {
     int left, top, width, height; // twips, from the parent's top-left corner
 };
 
+void PrintTo(const GeometryRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
 class Geometry : public WindowFixture, public testing::WithParamInterface<GeometryRow> {};
 
 TEST_P(Geometry, PlacedFromItsParentsCorner) {
@@ -134,11 +138,16 @@ TEST_F(MainWindow, StoredPositionsAreRestored) {
 }
 
 struct StoredRow {
+    const char* name;
     const char* comPort;
     const char* baudrate;
     const char* port;
     const char* baud;
 };
+
+void PrintTo(const StoredRow& r, std::ostream* os) {
+    *os << "ComPort \"" << r.comPort << "\", Baudrate \"" << r.baudrate << '"';
+}
 
 class StoredValues : public WindowFixture, public testing::WithParamInterface<StoredRow> {};
 
@@ -152,10 +161,13 @@ TEST_P(StoredValues, OutOfRangeOrNonNumericCountsAsMissing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, StoredValues,
-                         testing::Values(StoredRow{"5", "12", "COM1", "300"},
-                                         StoredRow{"x", "-1", "COM1", "300"},
-                                         StoredRow{"1", "11", "COM2", "115200"},
-                                         StoredRow{"", "1.5", "COM1", "300"}));
+                         testing::Values(StoredRow{"PortBeyondTheList", "5", "12", "COM1", "300"},
+                                         StoredRow{"NotANumber", "x", "-1", "COM1", "300"},
+                                         StoredRow{"InRange", "1", "11", "COM2", "115200"},
+                                         StoredRow{"EmptyAndFraction", "", "1.5", "COM1", "300"}),
+                         [](const testing::TestParamInfo<StoredRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MainWindow, UnsupportedBaudStaysClosedSilentlyAndIsStored) {
     lib.openable = {1};

@@ -126,8 +126,9 @@ TEST_F(SimLine, CommunicationResetWorksOnlyJustAfterPowerUp) {
     Start({"--address", "5", "--baud", "19200", "--stop", "2"});
     line->Close();
     ASSERT_EQ(line->Open(1, 19200, 1, 0), 0);
-    const std::string restart = "05 06 00 25 " + WordText(protocol::kDefaultRestartCode);
-    const std::string reset = "05 06 01 09 " + WordText(protocol::kDefaultCommResetCode);
+    // The firmware's restart and communication-reset codes.
+    const std::string restart = "05 06 00 25 5A A5";
+    const std::string reset = "05 06 01 09 A5 5A";
 
     // Too late: more than two seconds after power-up the reset is echoed and ignored.
     std::this_thread::sleep_for(std::chrono::milliseconds(protocol::kCommResetWindowMs + 300));
