@@ -6,6 +6,9 @@
 #include "modbus_link.h"
 #include "output.h"
 #include "scan.h"
+#ifdef TM60_SERVE
+#include "serve.h"
+#endif
 #include "value_io.h"
 #include "values.h"
 #include "watch.h"
@@ -93,7 +96,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::vector<ValueRow> rows;
     bool atRestart = false;
     for (const PlannedWrite& w : writes) {
-        const ExchangeResult r = link->Exchange(protocol::CommandText(w.write.request));
+        const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);
@@ -177,17 +180,15 @@ int Command(const Options& o, protocol::WriteOp op, const char* what) {
         Error(error);
         return kNoAnswer;
     }
-    const ExchangeResult r = link->Exchange(protocol::CommandText(plan.request));
+    const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message +
               (reset ? " (the reset works only within 2 s of the module's power-up)" : "") +
               (r.status == ExchangeResult::Exception ? CodeHint(code, what) : ""));
         return StatusOf(r);
     }
-    // The module echoes a write as it was sent (from its own address when sent to 0).
-    const ByteArray sent = protocol::RequestFrame(plan.request);
-    if (r.block.size() < 6 ||
-        !std::equal(sent.begin() + 1, sent.begin() + 6, r.block.begin() + 1)) {
+    // The module echoes a write as it was sent.
+    if (r.words.size() != 1 || r.words.front() != code.code) {
         Error(std::string("the ") + what + " was not echoed as sent" + CodeHint(code, what));
         return kMismatch;
     }
@@ -379,6 +380,10 @@ int RunCommand(const Options& o) {
         return Names(o);
     if (o.command == "scan")
         return Scan(o);
+#ifdef TM60_SERVE
+    if (o.command == "serve")
+        return Serve(o);
+#endif
     if (o.command == "watch")
         return Watch(o);
     Error("unknown command " + o.command);

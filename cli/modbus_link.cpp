@@ -1,29 +1,41 @@
 #include "modbus_link.h"
 
-#include "register_table.h"
+#include "answer_check.h"
+#include "line_rate.h"
+#include "port_lock.h"
+#include "stop_signal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <modbus.h>
+#include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <netdb.h>
+#include <poll.h>
+#endif
 
 namespace cli {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// -v counts from the program's start.
+const Clock::time_point kStart = Clock::now();
+
+// How long a wait runs before it looks at the stop flag again.
+constexpr int kSliceMs = 20;
+// Between two bytes of one answer.
+constexpr int kByteTimeoutMs = 200;
+
 // errno values of a device that has gone, or a connection that has.
 bool Gone(int err) {
     return err == EIO || err == ENXIO || err == EBADF || err == ECONNRESET || err == EPIPE ||
            err == ENODEV;
-}
-
-// The length of an RTU answer from its first bytes, as libmodbus would take it.
-int RtuAnswerLength(const std::uint8_t* rsp) {
-    if (rsp[1] & 0x80)
-        return 5; // address, function, exception code, CRC
-    if (rsp[1] == protocol::kFnReadHolding)
-        return 5 + rsp[2];
-    return 8; // the echo of a write
 }
 
 char ParityLetter(const std::string& p) {
@@ -41,11 +53,60 @@ std::string OpenError(const PortName& p, int err) {
         return "permission denied on " + p.shown +
                ": add yourself to the group dialout (sudo usermod -aG dialout \"$USER\"), "
                "then log out and in";
-    case EBUSY:
-        return p.shown + " is busy: another program has it open";
+    case EBUSY: {
+        const std::string holder = PortLock::Holder(p.device);
+        return p.shown + " is busy: " + (holder.empty() ? "another program" : holder) +
+               " has it open";
+    }
     default:
         return "cannot open " + p.shown + ": " + std::strerror(err);
     }
+}
+
+// The host of a gateway resolves, or the message says it does not.
+bool Resolves(const PortName& p, std::string& error) {
+#ifdef _WIN32
+    (void)p;
+    (void)error;
+    return true;
+#else
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(p.host.c_str(), nullptr, &hints, &found);
+    if (found)
+        ::freeaddrinfo(found);
+    if (rc != 0) {
+        error = "cannot resolve " + p.host + ": " + ::gai_strerror(rc);
+        return false;
+    }
+    return true;
+#endif
+}
+
+std::string HostText(const PortName& p) {
+    return p.host.find(':') != std::string::npos ? "[" + p.host + "]" : p.host;
+}
+
+// The bytes libmodbus puts on the wire for a raw request: over RTU the frame and its CRC,
+// over TCP the MBAP header (transaction 0, protocol 0, length) and the PDU.
+ByteArray WireFrame(const Request& q, const ByteArray& pdu, bool tcp) {
+    if (!tcp)
+        return protocol::RequestFrame(q);
+    const auto length = static_cast<std::uint16_t>(pdu.size());
+    ByteArray out{0,
+                  0,
+                  0,
+                  0,
+                  static_cast<std::uint8_t>(length >> 8),
+                  static_cast<std::uint8_t>(length & 0xFF)};
+    out.insert(out.end(), pdu.begin(), pdu.end());
+    return out;
+}
+
+std::string TriesText(int tries) {
+    return std::to_string(tries) + (tries == 1 ? " try" : " tries");
 }
 
 } // namespace
@@ -70,7 +131,17 @@ std::string ExceptionName(int code) {
 }
 
 ModbusLink::ModbusLink(_modbus* ctx, Options o, std::string where, bool tcp)
-    : ctx_(ctx), o_(std::move(o)), where_(std::move(where)), tcp_(tcp) {}
+    : ctx_(ctx), o_(std::move(o)), where_(std::move(where)), tcp_(tcp) {
+    const int bits = 1 + 8 + (o_.parity == "none" ? 0 : 1) + o_.stopBits;
+    charTime_ = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bits) / o_.baud));
+    // 3.5 characters of silence before a frame; a fixed 1.75 ms above 19200 baud.
+    gap_ = tcp_ ? Clock::duration::zero()
+           : o_.baud > 19200
+               ? std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1750))
+               : charTime_ * 7 / 2;
+    lineFree_ = Clock::now();
+}
 
 ModbusLink::~ModbusLink() {
     modbus_close(ctx_);
@@ -83,73 +154,145 @@ std::unique_ptr<ModbusLink> ModbusLink::Open(const Options& o, std::string& erro
         return nullptr;
     modbus_t* ctx = nullptr;
     std::string where;
+    std::unique_ptr<PortLock> lock;
     if (port->tcp) {
         const std::string service = std::to_string(port->tcpPort);
+        where = "the gateway " + HostText(*port) + ":" + service;
+        if (!Resolves(*port, error))
+            return nullptr;
         ctx = modbus_new_tcp_pi(port->host.c_str(), service.c_str());
-        where = "the gateway " + port->host + ":" + service;
     } else {
-        ctx = modbus_new_rtu(port->device.c_str(), o.baud, ParityLetter(o.parity), 8, o.stopBits);
+        if (!IsModuleRate(o.baud)) {
+            error = std::to_string(o.baud) + " baud is no rate of the module";
+            return nullptr;
+        }
         where = port->shown + " at " + std::to_string(o.baud) + " 8" + ParityLetter(o.parity) +
                 std::to_string(o.stopBits);
+        // Before the open, so that a held port's line setting is never touched.
+        lock = PortLock::Take(port->device, port->shown, error);
+        if (!lock)
+            return nullptr;
+        ctx = modbus_new_rtu(port->device.c_str(), o.baud, ParityLetter(o.parity), 8, o.stopBits);
     }
     if (!ctx) {
         error = "cannot set up " + where + ": " + modbus_strerror(errno);
         return nullptr;
     }
-    modbus_set_response_timeout(ctx, static_cast<std::uint32_t>(o.timeoutMs / 1000),
-                                static_cast<std::uint32_t>(o.timeoutMs % 1000) * 1000);
     modbus_set_error_recovery(ctx, MODBUS_ERROR_RECOVERY_NONE);
+    modbus_set_byte_timeout(ctx, 0, kByteTimeoutMs * 1000);
     if (modbus_connect(ctx) != 0) {
         const int err = errno;
+#ifdef _WIN32
+        const bool busy = !port->tcp && ::GetLastError() == ERROR_ACCESS_DENIED;
+#else
+        const bool busy = false;
+#endif
         modbus_free(ctx);
-        error = port->tcp ? "cannot reach " + where + ": " + std::strerror(err) +
-                                " (is the gateway on and the address right?)"
-                          : OpenError(*port, err);
+        if (busy)
+            error = port->shown + " is busy: another program has it open";
+        else
+            error = port->tcp ? "cannot reach " + where + ": " + std::strerror(err) +
+                                    " (is the gateway on and the address right?)"
+                              : OpenError(*port, err);
         return nullptr;
     }
+    auto fail = [&](const std::string& message) {
+        error = message;
+        modbus_close(ctx);
+        modbus_free(ctx);
+        return nullptr;
+    };
     if (!port->tcp) {
-        if (o.rs485 && modbus_rtu_set_serial_mode(ctx, MODBUS_RTU_RS485) != 0) {
-            error =
-                "the driver of " + port->shown + " has no RS-485 mode: " + modbus_strerror(errno);
-            modbus_close(ctx);
-            modbus_free(ctx);
-            return nullptr;
-        }
+#ifndef _WIN32
+        const int fd = modbus_get_socket(ctx);
+        if (!lock->Hold(fd, error))
+            return fail(error);
+        std::string why;
+        if (!SetLineRate(fd, o.baud, why))
+            return fail("cannot set " + port->shown + " to " + std::to_string(o.baud) +
+                        " baud: " + why);
+#endif
+        if (o.rs485 && modbus_rtu_set_serial_mode(ctx, MODBUS_RTU_RS485) != 0)
+            return fail("the driver of " + port->shown +
+                        " has no RS-485 mode: " + modbus_strerror(errno));
         if (!o.rts.empty() &&
-            modbus_rtu_set_rts(ctx, o.rts == "up" ? MODBUS_RTU_RTS_UP : MODBUS_RTU_RTS_DOWN) != 0) {
-            error = "cannot toggle RTS on " + port->shown + ": " + modbus_strerror(errno);
-            modbus_close(ctx);
-            modbus_free(ctx);
-            return nullptr;
+            modbus_rtu_set_rts(ctx, o.rts == "up" ? MODBUS_RTU_RTS_UP : MODBUS_RTU_RTS_DOWN) != 0)
+            return fail("cannot toggle RTS on " + port->shown + ": " + modbus_strerror(errno));
+    }
+    std::unique_ptr<ModbusLink> link(new ModbusLink(ctx, o, where, port->tcp));
+    link->lock_ = std::move(lock);
+    return link;
+}
+
+void ModbusLink::Monitor(const char* direction, const std::uint8_t* bytes, std::size_t n) const {
+    if (!o_.verbose)
+        return;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - kStart).count();
+    std::string line;
+    char hex[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+        line += hex;
+    }
+    std::fprintf(stderr, "%10.3f %s%s\n", ms, direction, line.c_str());
+}
+
+void ModbusLink::WaitForSilence() const {
+    const Clock::time_point until = lineFree_ + gap_;
+    for (Clock::time_point now = Clock::now(); now < until && !StopAsked(); now = Clock::now())
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(until - now, std::chrono::milliseconds(kSliceMs)));
+}
+
+bool ModbusLink::WaitForAnswer(int timeoutMs) const {
+#ifdef _WIN32
+    // No descriptor to wait on: libmodbus waits the whole time-out itself.
+    modbus_set_response_timeout(ctx_, static_cast<std::uint32_t>(timeoutMs / 1000),
+                                static_cast<std::uint32_t>(timeoutMs % 1000) * 1000);
+    return !StopAsked();
+#else
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    pollfd p{modbus_get_socket(ctx_), POLLIN, 0};
+    while (!StopAsked()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        const int slice = static_cast<int>(std::min<long long>(left.count(), kSliceMs));
+        const int ready = ::poll(&p, 1, slice);
+        if (ready > 0) {
+            // The answer has begun: libmodbus reads it with its byte time-out.
+            modbus_set_response_timeout(ctx_, 0, kByteTimeoutMs * 1000);
+            return true;
         }
+        if (ready < 0 && errno != EINTR)
+            return true; // let the read report it
     }
-    return std::unique_ptr<ModbusLink>(new ModbusLink(ctx, o, where, port->tcp));
+    return false;
+#endif
 }
 
-void ModbusLink::Monitor(const char* label, const ByteArray& frame) const {
-    if (o_.verbose)
-        std::fprintf(stderr, "%s\n%s\n", label, GetHEXString(frame).c_str());
-}
-
-ExchangeResult ModbusLink::Exchange(const std::string& commandText) {
+ExchangeResult ModbusLink::Exchange(const Request& q) {
     ExchangeResult r;
-    const auto request = GetByteArrForHexString(commandText);
-    if (!request || request->size() < 2) {
-        r.status = ExchangeResult::LineFailed;
-        r.message = "internal: a command text that does not parse: " + commandText;
-        return r;
-    }
-    const int station = (*request)[0];
-    // libmodbus drops answers from any other station than its own; address 0 is
-    // answered by whichever module is on the line.
-    modbus_set_slave(ctx_, station == 0 ? MODBUS_BROADCAST_ADDRESS : station);
-    const int header = modbus_get_header_length(ctx_);
+    const ByteArray pdu = protocol::RequestBytes(q);
+    const ByteArray wire = WireFrame(q, pdu, tcp_);
+    // libmodbus takes answers of its own station only; station 0 is answered by whichever
+    // module is on the line, and CheckAnswer judges every answer anyway.
+    modbus_set_slave(ctx_, q.station);
     const int tries = 1 + o_.retries;
-    std::string lastFault = "no answer";
+    AnswerCheck last;
+    bool answered = false;
+    const std::string to = "address " + std::to_string(q.station) + " on " + where_;
     for (int attempt = 0; attempt < tries; ++attempt) {
+        WaitForSilence();
+        if (StopAsked()) {
+            r.status = ExchangeResult::Stopped;
+            r.message = "stopped";
+            return r;
+        }
         modbus_flush(ctx_);
-        Monitor("发送: ", *CompleteFrame(commandText));
-        if (modbus_send_raw_request(ctx_, request->data(), static_cast<int>(request->size())) < 0) {
+        Monitor("tx", wire.data(), wire.size());
+        if (modbus_send_raw_request(ctx_, pdu.data(), static_cast<int>(pdu.size())) < 0) {
             const int err = errno;
             r.status = ExchangeResult::LineFailed;
             r.gone = Gone(err);
@@ -158,53 +301,61 @@ ExchangeResult ModbusLink::Exchange(const std::string& commandText) {
                         std::string(modbus_strerror(err));
             return r;
         }
+        lineFree_ = Clock::now() + charTime_ * static_cast<int>(wire.size());
+        if (!WaitForAnswer(o_.timeoutMs)) {
+            if (StopAsked()) {
+                r.status = ExchangeResult::Stopped;
+                r.message = "stopped";
+                return r;
+            }
+            continue;
+        }
         std::uint8_t rsp[MODBUS_MAX_ADU_LENGTH] = {};
-        int n = modbus_receive_confirmation(ctx_, rsp);
-        if (n < 0 && Gone(errno)) {
+        const int n = modbus_receive_confirmation(ctx_, rsp);
+        const int err = errno;
+        lineFree_ = std::max(lineFree_, Clock::now());
+        if (n < 0 && Gone(err)) {
             r.status = ExchangeResult::LineFailed;
             r.gone = true;
-            r.message = "the line is gone (" + where_ + "): " + std::strerror(errno);
+            r.message = "the line is gone (" + where_ + "): " + std::strerror(err);
             return r;
         }
-        if (n == 0 && station == 0 && !tcp_) {
-            // libmodbus read the answer of the module behind address 0 but drops it, as it
-            // comes from another station than 0; its CRC is checked here instead.
-            n = RtuAnswerLength(rsp);
-            if (!CheckCRC(ByteArray(rsp, rsp + n), n)) {
-                lastFault = "only answers with a bad CRC";
-                continue;
-            }
+        if (n < 0 && err == ETIMEDOUT && rsp[0] == 0 && rsp[1] == 0)
+            continue; // nothing came after all
+        // libmodbus drops an answer of another station with 0, and a bad CRC with -1;
+        // the bytes it read are in rsp either way.
+        const std::size_t available = n > 0 ? static_cast<std::size_t>(n) : sizeof rsp;
+        const AnswerCheck c = CheckAnswer(q, rsp, available, tcp_);
+        std::size_t shown = std::min(c.length, available);
+        if (n <= 0)
+            while (shown > 1 && rsp[shown - 1] == 0)
+                --shown;
+        Monitor("rx", rsp, shown);
+        if (c.verdict == AnswerCheck::Ok) {
+            r.status = ExchangeResult::Ok;
+            r.words = c.words;
+            r.station = c.station;
+            return r;
         }
-        if (n <= header) {
-            lastFault = n < 0 && errno == EMBBADCRC ? "only answers with a bad CRC" : "no answer";
-            continue;
-        }
-        const int checksum = tcp_ ? 0 : 2;
-        ByteArray block(rsp + header - 1, rsp + n - checksum);
-        std::uint8_t lo = 0, hi = 0;
-        GetCRC(block, static_cast<int>(block.size()), lo, hi);
-        block.push_back(lo);
-        block.push_back(hi);
-        Monitor("接收: ", block);
-        if (station != 0 && block[0] != station) {
-            lastFault = "an answer from another station";
-            continue;
-        }
-        if (block[1] == ((*request)[1] | 0x80)) {
+        if (c.verdict == AnswerCheck::Exception) {
             r.status = ExchangeResult::Exception;
-            r.exceptionCode = block.size() > 3 ? block[2] : 0;
-            r.message = "address " + std::to_string(station) + " on " + where_ +
-                        " answered with an exception: " + ExceptionName(r.exceptionCode);
+            r.exceptionCode = c.exceptionCode;
+            r.station = c.station;
+            r.message = to + " answered with an exception: " + ExceptionName(c.exceptionCode);
             return r;
         }
-        r.status = ExchangeResult::Ok;
-        r.block = std::move(block);
+        answered = true;
+        last = c;
+    }
+    if (answered) {
+        r.status = ExchangeResult::BadAnswer;
+        r.badCrc = last.verdict == AnswerCheck::BadCrc;
+        r.message = FaultText(q, last) + " to " + to + " (" + TriesText(tries) + ")";
         return r;
     }
     r.status = ExchangeResult::NoAnswer;
-    r.message = lastFault + " from address " + std::to_string(station) + " on " + where_ +
-                " within " + std::to_string(o_.timeoutMs) + " ms (" + std::to_string(tries) +
-                (tries == 1 ? " try" : " tries") + "): check wiring, address and line settings";
+    r.message = "no answer from " + to + " within " + std::to_string(o_.timeoutMs) + " ms (" +
+                TriesText(tries) + "): check wiring, address and line settings";
     return r;
 }
 

@@ -1,25 +1,41 @@
 // The line to the module through libmodbus: its RTU master on a serial port, its TCP
-// client to a gateway. Requests are the protocol's command texts; replies come back in
-// the RTU shape the protocol's decoders read, whichever transport carried them.
+// client to a gateway. A request goes out as data and comes back as words, checked
+// against the request in one place whichever transport carried it.
 #pragma once
 
-#include "frame_codec.h"
 #include "options.h"
 #include "port_name.h"
+#include "request.h" // protocol/
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct _modbus;
 
 namespace cli {
 
+using protocol::Request;
+
+class PortLock;
+
 struct ExchangeResult {
-    enum Status { Ok, NoAnswer, Exception, LineFailed } status = NoAnswer;
-    ByteArray block;       // Ok: address, function, data, CRC
+    enum Status {
+        Ok,
+        NoAnswer,   // silence
+        BadAnswer,  // something came, but not the answer: bad CRC, another station or function
+        Exception,  // the module refused
+        LineFailed, // the port or connection failed
+        Stopped,    // SIGINT or SIGTERM while waiting
+    } status = NoAnswer;
+    std::vector<std::uint16_t> words; // Ok: the registers read, or the word a write echoed
+    int station = 0;       // Ok, Exception: who answered (the module's own address behind 0)
     int exceptionCode = 0; // Exception
     std::string message;   // anything but Ok: one line, port and line setting named
     bool gone = false;     // LineFailed: the device went away (an adapter pulled)
+    bool badCrc = false;   // BadAnswer: what came had a bad CRC
 };
 
 class ModbusLink {
@@ -28,24 +44,32 @@ public:
     ModbusLink(const ModbusLink&) = delete;
     ModbusLink& operator=(const ModbusLink&) = delete;
 
-    // Opens the port or connects to the gateway; none, with `error`, when it fails.
+    // Opens and takes the port, or connects to the gateway; none, with `error`, when it fails.
     static std::unique_ptr<ModbusLink> Open(const Options& o, std::string& error);
 
-    // Sends the frame of a command text and waits for its answer, trying again on no
-    // answer or a bad CRC as --retries says.
-    ExchangeResult Exchange(const std::string& commandText);
+    // Sends the request after the line's silence and waits for its answer, trying again on
+    // silence or a bad answer as --retries says. A stop signal ends the wait at once.
+    ExchangeResult Exchange(const Request& request);
 
     // "/dev/ttyUSB0 at 9600 8N1" or "the gateway 10.0.0.5:502".
     const std::string& where() const { return where_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
     ModbusLink(_modbus* ctx, Options o, std::string where, bool tcp);
-    void Monitor(const char* label, const ByteArray& frame) const;
+    void Monitor(const char* direction, const std::uint8_t* bytes, std::size_t n) const;
+    void WaitForSilence() const;
+    // True when the first byte of an answer is there; false on time-out or a stop.
+    bool WaitForAnswer(int timeoutMs) const;
 
     _modbus* ctx_;
     Options o_;
     std::string where_;
     bool tcp_;
+    std::unique_ptr<PortLock> lock_;
+    Clock::duration charTime_{};
+    Clock::duration gap_{};
+    Clock::time_point lineFree_{}; // when the line last fell silent
 };
 
 // The module's exception codes by name.

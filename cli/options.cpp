@@ -176,6 +176,22 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->check(CLI::PositiveNumber);
     watch->add_option("--address", o.watchAddresses,
                       "comma-separated station addresses to poll in turn (default: -a)");
+#ifdef TM60_SERVE
+    auto* serve = app.add_subcommand(
+        "serve", "poll modules on several lines and serve their metrics to Prometheus (read-only)");
+    serve->add_option("--listen", o.listen,
+                      "HOST:PORT of the metrics endpoint http://HOST:PORT/metrics");
+    serve
+        ->add_option("--line", o.serveLines,
+                     "PORT[@BAUD[/8N1]]=ADDRESSES, such as /dev/ttyUSB0=1-8 or "
+                     "/dev/ttyUSB1@19200/8E1=1,2; repeat it for every line (each is polled by "
+                     "a thread of its own)")
+        ->required()
+        ->take_all();
+    serve->add_option("--values", o.serveValues, "what is polled: ch1, ch2, module-temp");
+    serve->add_option("--interval", o.serveInterval, "seconds between polls of a module")
+        ->check(CLI::Range(0.1, 86400.0));
+#endif
     for (CLI::App* sub : app.get_subcommands({}))
         sub->fallthrough();
 
@@ -193,8 +209,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
     o.command = app.get_subcommands().front()->get_name();
     o.timeoutGiven = app.count("--timeout") > 0;
+#ifdef TM60_SERVE
+    o.serveValuesGiven = serve->count("--values") > 0;
+#endif
     o.modelIndex = ModelIndexOf(o.model); // CLI11 has checked the letter
-    if (o.port.empty() && o.command != "names" && o.command != "scan") {
+    if (o.port.empty() && o.command != "names" && o.command != "scan" && o.command != "serve") {
         std::fprintf(stderr, "tm60ctl: %s needs --port (a device path, COMn or tcp://HOST)\n",
                      o.command.c_str());
         return kUsage;

@@ -47,6 +47,13 @@ struct Options {
     bool append = false;
     std::string watchAddresses; // empty: --address
     long long maxMissed = 0;    // 0: no limit
+
+    // serve
+    std::string listen = "127.0.0.1:9860";
+    std::vector<std::string> serveLines; // PORT[@BAUD[/8N1]]=ADDRESSES
+    std::string serveValues = "ch1,ch2,module-temp";
+    bool serveValuesGiven = false;
+    double serveInterval = 5.0; // seconds
 };
 
 // The model letter of a model index ("N" .. "K"), empty for none; and back (-1 for none,

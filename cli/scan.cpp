@@ -135,22 +135,17 @@ private:
     void Probe(ModbusLink& link, const std::string& name, const Setting& s, int address) {
         const std::uint16_t first = protocol::Row(protocol::Reg::StationAddress).address;
         const std::uint16_t last = protocol::Row(protocol::Reg::HardwareId).address;
-        const ExchangeResult r = link.Exchange(protocol::CommandText(
-            protocol::ReadRequest(static_cast<std::uint8_t>(address), first,
-                                  static_cast<std::uint16_t>(last - first + 1))));
-        if (r.status == ExchangeResult::NoAnswer || r.status == ExchangeResult::LineFailed)
+        const ExchangeResult r =
+            link.Exchange(protocol::ReadRequest(static_cast<std::uint8_t>(address), first,
+                                                static_cast<std::uint16_t>(last - first + 1)));
+        if (r.status != ExchangeResult::Ok && r.status != ExchangeResult::Exception)
             return;
         Found f{name, s.baud, s.parity, o_.stopBits, address, -1};
         if (r.status == ExchangeResult::Ok) {
-            // Register n of the block is at bytes 3 + 2n and 4 + 2n.
-            const ByteArray& b = r.block;
-            const std::size_t id = 3 + 2u * (last - first);
-            if (b.size() == id + 4 && b[2] == 2 * (last - first + 1)) {
-                f.address = b[3] << 8 | b[4];
-                f.id = b[id] << 8 | b[id + 1];
-            } else {
-                f.address = b[0];
-            }
+            f.address = r.words.front();
+            f.id = r.words.back();
+        } else {
+            f.address = r.station;
         }
         Add(f);
     }

@@ -16,9 +16,10 @@ namespace {
 // Registers read in one frame at most; the module's block reads are short.
 constexpr std::uint16_t kMaxRun = 16;
 
-void Fail(ReadFailure* failure, const std::string& message, bool gone = false) {
+void Fail(ReadFailure* failure, const std::string& message, bool gone = false,
+          bool badCrc = false) {
     if (failure)
-        *failure = {message, gone};
+        *failure = {message, gone, badCrc};
     else
         Error(message);
 }
@@ -67,7 +68,10 @@ int StatusOf(const ExchangeResult& r) {
         return kDone;
     case ExchangeResult::Exception:
         return kException;
+    case ExchangeResult::Stopped:
+        return kStopped;
     case ExchangeResult::NoAnswer:
+    case ExchangeResult::BadAnswer:
     case ExchangeResult::LineFailed:
         break;
     }
@@ -89,22 +93,15 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
         while (j < regs.size() && regs[j] == regs[j - 1] + 1 && j - i < kMaxRun)
             ++j;
         const auto count = static_cast<std::uint16_t>(j - i);
-        const ExchangeResult r = link.Exchange(protocol::CommandText(
-            protocol::ReadRequest(static_cast<std::uint8_t>(station), regs[i], count)));
+        const ExchangeResult r = link.Exchange(
+            protocol::ReadRequest(static_cast<std::uint8_t>(station), regs[i], count));
         if (r.status != ExchangeResult::Ok) {
-            Fail(failure, r.message, r.gone);
+            if (r.status != ExchangeResult::Stopped)
+                Fail(failure, r.message, r.gone, r.badCrc);
             return StatusOf(r);
         }
-        const ByteArray& b = r.block;
-        if (b.size() < 5 || b[1] != protocol::kFnReadHolding || b[2] != 2 * count ||
-            b.size() != 5u + 2 * count) {
-            Fail(failure, "address " + std::to_string(station) + " on " + link.where() +
-                              " gave an answer that is not the read asked for");
-            return kNoAnswer;
-        }
         for (std::uint16_t k = 0; k < count; ++k)
-            words[static_cast<std::uint16_t>(regs[i] + k)] =
-                static_cast<std::uint16_t>(b[3 + 2 * k] << 8 | b[4 + 2 * k]);
+            words[static_cast<std::uint16_t>(regs[i] + k)] = r.words[k];
         i = j;
     }
     return kDone;

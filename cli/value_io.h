@@ -33,7 +33,8 @@ int StatusOf(const ExchangeResult& r);
 // A failed read, as the long commands log it.
 struct ReadFailure {
     std::string message;
-    bool gone = false; // the device went away
+    bool gone = false;   // the device went away
+    bool badCrc = false; // no answer but with a bad CRC
 };
 int ReadWords(ModbusLink& link, int station, const Options& o,
               const std::vector<const protocol::ValueInfo*>& values,

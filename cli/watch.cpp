@@ -116,6 +116,8 @@ private:
         } else {
             ReadFailure f;
             const int status = ReadValues(*link_, address, o_, values_, rows, &f);
+            if (status == kStopped)
+                return; // the sample in progress is dropped, not logged as missed
             failure = f.message;
             if (status != kDone && f.gone) {
                 std::fprintf(stderr, "tm60ctl: %s is gone; trying to reopen it every second\n",

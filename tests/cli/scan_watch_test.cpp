@@ -1,5 +1,6 @@
 // tm60ctl scan and watch against tm60-sim processes on ptys: modules found among silent
 // ports and several on one line, Ctrl-C, faults, an unplugged adapter, the CSV file.
+#include "ctl_child.h"
 #include "sim_process.h"
 
 #include <chrono>
@@ -8,86 +9,18 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// tm60ctl as a child process, its output in files, so a test can signal it.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& args) {
-        char dir[] = "/tmp/tm60ctl-child-XXXXXX";
-        dir_ = ::mkdtemp(dir);
-        std::vector<std::string> argv{TM60CTL_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/out").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        std::remove((dir_ + "/out").c_str());
-        std::remove((dir_ + "/err").c_str());
-        ::rmdir(dir_.c_str());
-    }
-    // The exit status, or -1 when it does not end within `deadline`.
-    int Wait(std::chrono::milliseconds deadline = 60s) {
-        const auto until = std::chrono::steady_clock::now() + deadline;
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-    void Interrupt() { ::kill(pid_, SIGINT); }
-    std::string out() const { return ReadFile(dir_ + "/out"); }
-    std::string err() const { return ReadFile(dir_ + "/err"); }
-
-private:
-    std::string dir_;
-    pid_t pid_ = -1;
-};
-
-template <typename Pred> bool WaitFor(Pred pred, std::chrono::milliseconds deadline = 30s) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < until) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return pred();
-}
+using ctl_child::Child;
+using ctl_child::ReadWhole;
+using ctl_child::WaitFor;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -186,7 +119,7 @@ TEST_F(Watch, CsvHasAHeaderAndOneRowASample) {
     Child watch({"-p", sim->link(), "-m", "N", "watch", "ch1", "b1", "--interval", "0", "--count",
                  "5", "--csv", Csv()});
     ASSERT_EQ(watch.Wait(), 0) << watch.err();
-    const auto rows = ParseCsv(ReadFile(Csv()));
+    const auto rows = ParseCsv(ReadWhole(Csv()));
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "address", "ch1", "b1", "error"}));
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -203,11 +136,11 @@ TEST_F(Watch, CsvHasAHeaderAndOneRowASample) {
     Child again({"-p", sim->link(), "watch", "--count", "1", "--csv", Csv()});
     EXPECT_EQ(again.Wait(), 2);
     EXPECT_NE(again.err().find("exists; add --append"), std::string::npos);
-    EXPECT_EQ(ParseCsv(ReadFile(Csv())).size(), 6u) << "the file is left alone";
+    EXPECT_EQ(ParseCsv(ReadWhole(Csv())).size(), 6u) << "the file is left alone";
     Child append({"-p", sim->link(), "watch", "ch1", "b1", "--count", "2", "--interval", "0",
                   "--csv", Csv(), "--append", "-m", "N"});
     EXPECT_EQ(append.Wait(), 0) << append.err();
-    EXPECT_EQ(ParseCsv(ReadFile(Csv())).size(), 8u) << "rows added, no second header";
+    EXPECT_EQ(ParseCsv(ReadWhole(Csv())).size(), 8u) << "rows added, no second header";
 }
 
 // The run goes on to its count; with no sample answered it exits 1.
@@ -233,7 +166,7 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
         Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "100", "watch", "--interval",
                      "0", "--count", "2", "--csv", csv});
         ASSERT_EQ(watch.Wait(), f.status) << watch.err();
-        const auto rows = ParseCsv(ReadFile(csv));
+        const auto rows = ParseCsv(ReadWhole(csv));
         ASSERT_EQ(rows.size(), 3u);
         for (std::size_t i = 1; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i][2], f.status == 0 ? "error" : "");
@@ -249,7 +182,7 @@ TEST_F(Watch, MaxMissedEndsAnUnattendedRun) {
     Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "50", "watch", "--interval", "0",
                  "--max-missed", "3", "--csv", Csv()});
     ASSERT_EQ(watch.Wait(), 1) << watch.err();
-    EXPECT_EQ(ParseCsv(ReadFile(Csv())).size(), 4u);
+    EXPECT_EQ(ParseCsv(ReadWhole(Csv())).size(), 4u);
     EXPECT_NE(watch.err().find("3 samples in a row missed at address 1"), std::string::npos)
         << watch.err();
 }
@@ -282,13 +215,13 @@ TEST_P(WatchAppend, ChecksTheFileBeforeWriting) {
     if (*c.message) {
         EXPECT_EQ(status, 2);
         EXPECT_NE(watch.err().find(c.message), std::string::npos) << watch.err();
-        EXPECT_EQ(ReadFile(Csv()), c.before) << "nothing written";
+        EXPECT_EQ(ReadWhole(Csv()), c.before) << "nothing written";
         EXPECT_EQ(sim->Log().find("request"), std::string::npos) << "nothing sent";
         return;
     }
     EXPECT_EQ(status, 0) << watch.err();
-    const auto rows = ParseCsv(ReadFile(Csv()));
-    ASSERT_EQ(rows.size(), 3u) << ReadFile(Csv());
+    const auto rows = ParseCsv(ReadWhole(Csv()));
+    ASSERT_EQ(rows.size(), 3u) << ReadWhole(Csv());
     for (const auto& row : rows)
         EXPECT_EQ(row.size(), 5u);
     EXPECT_EQ(rows[2][2], "25");
@@ -316,18 +249,18 @@ long long MsOfDay(const std::string& time) {
 // Slow answers pass several ticks: those are skipped, never fired back to back.
 TEST_F(Watch, SlowAnswersSkipTicksOnAFixedSchedule) {
     Child watch({"-p", sim->link(), "watch", "ch1", "--interval", "0.1", "--csv", Csv()});
-    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= 3; }));
     sim->SetFaults("--split 350");
     ASSERT_TRUE(
         WaitFor([&] { return sim->Log().find("faults now \"--split") != std::string::npos; }));
-    const std::size_t slowFrom = ParseCsv(ReadFile(Csv())).size();
-    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= slowFrom + 3; }));
+    const std::size_t slowFrom = ParseCsv(ReadWhole(Csv())).size();
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= slowFrom + 3; }));
     sim->SetFaults("");
-    const std::size_t fastFrom = ParseCsv(ReadFile(Csv())).size();
-    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= fastFrom + 5; }));
+    const std::size_t fastFrom = ParseCsv(ReadWhole(Csv())).size();
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= fastFrom + 5; }));
     watch.Interrupt();
     EXPECT_EQ(watch.Wait(10s), 0);
-    const auto rows = ParseCsv(ReadFile(Csv()));
+    const auto rows = ParseCsv(ReadWhole(Csv()));
     for (std::size_t i = 2; i < rows.size(); ++i)
         EXPECT_GE(MsOfDay(rows[i][0]) - MsOfDay(rows[i - 1][0]), 50)
             << rows[i - 1][0] << " then " << rows[i][0];
@@ -337,7 +270,7 @@ TEST_F(Watch, SlowAnswersSkipTicksOnAFixedSchedule) {
 TEST_F(Watch, AGonePortIsOneRowATry) {
     Child watch({"-p", sim->link(), "--timeout", "100", "--retries", "0", "watch", "ch1",
                  "--interval", "0", "--csv", Csv()});
-    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= 3; }));
     sim->Kill();
     ASSERT_TRUE(WaitFor([&] { return watch.err().find("is gone") != std::string::npos; }));
     const auto gone = std::chrono::steady_clock::now();
@@ -347,7 +280,7 @@ TEST_F(Watch, AGonePortIsOneRowATry) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
     int goneRows = 0;
-    for (const auto& r : ParseCsv(ReadFile(Csv())))
+    for (const auto& r : ParseCsv(ReadWhole(Csv())))
         goneRows += r.back() == "the port is gone";
     EXPECT_GE(goneRows, 1);
     EXPECT_LE(goneRows, static_cast<int>(seconds) + 2);
@@ -356,16 +289,16 @@ TEST_F(Watch, AGonePortIsOneRowATry) {
 TEST_F(Watch, AnUnpluggedAdapterIsReopenedAndLoggingGoesOn) {
     Child watch({"-p", sim->link(), "--timeout", "100", "--retries", "0", "watch", "ch1",
                  "--interval", "0.1", "--csv", Csv()});
-    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= 3; }));
     sim->Kill();
     ASSERT_TRUE(WaitFor([&] { return watch.err().find("is gone") != std::string::npos; }));
     ASSERT_TRUE(sim->Restart());
     ASSERT_TRUE(WaitFor([&] { return watch.err().find("is back") != std::string::npos; }));
-    const std::size_t back = ParseCsv(ReadFile(Csv())).size();
-    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadFile(Csv())).size() >= back + 3; }));
+    const std::size_t back = ParseCsv(ReadWhole(Csv())).size();
+    ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= back + 3; }));
     watch.Interrupt();
     EXPECT_EQ(watch.Wait(10s), 0);
-    const auto rows = ParseCsv(ReadFile(Csv()));
+    const auto rows = ParseCsv(ReadWhole(Csv()));
     bool gone = false;
     for (const auto& r : rows)
         gone = gone || r.back() == "the port is gone";

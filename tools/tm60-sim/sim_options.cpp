@@ -9,8 +9,9 @@ const char* const kUsage =
     "\n"
     "line and module:\n"
     "  --model N|D|H|P|K     module model (default N)\n"
-    "  --address A[,B...]    station address, 1..247 (default 1); more than one plays as\n"
-    "                        many modules on the line, each with its own registers\n"
+    "  --address A[,B-C...]  station address, 1..247 (default 1); more than one (1,5 or\n"
+    "                        1-8) plays as many modules on the line, each with its own\n"
+    "                        registers\n"
     "  --baud B              line rate; requests sent at another rate are not answered (9600)\n"
     "  --parity none|odd|even  (default none; a pseudo-terminal carries no parity bits)\n"
     "  --stop 1|2            stop bits; requests with other stop bits are not answered (1)\n"
@@ -165,15 +166,20 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
             std::vector<int> addresses;
             std::stringstream list(v);
             for (std::string item; std::getline(list, item, ',');) {
-                int n = 0;
-                if (!ToInt(item, n) || n < 1 || n > 247) {
-                    error = "--address takes 1 to 247, or a list of them";
+                const auto dash = item.find('-');
+                int first = 0;
+                int last = 0;
+                if (!ToInt(item.substr(0, dash), first) ||
+                    !ToInt(dash == std::string::npos ? item : item.substr(dash + 1), last) ||
+                    first < 1 || last > 247 || first > last) {
+                    error = "--address takes 1 to 247, or a list of them such as 1-8 or 1,5";
                     return false;
                 }
-                addresses.push_back(n);
+                for (int n = first; n <= last; ++n)
+                    addresses.push_back(n);
             }
             if (addresses.empty()) {
-                error = "--address takes 1 to 247, or a list of them";
+                error = "--address takes 1 to 247, or a list of them such as 1-8 or 1,5";
                 return false;
             }
             o.address = addresses.front();

@@ -1,0 +1,37 @@
+// termios2 lives in the kernel's headers, which clash with the C library's <termios.h>.
+#include "line_rate.h"
+
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
+#include <cerrno>
+#include <cstring>
+
+extern "C" int ioctl(int fd, unsigned long request, ...);
+
+namespace cli {
+
+bool SetLineRate(int fd, int rate, std::string& error) {
+    termios2 tio{};
+    if (ioctl(fd, TCGETS2, &tio) != 0) {
+        error = std::string("the driver has no termios2: ") + std::strerror(errno);
+        return false;
+    }
+    if (tio.c_ospeed == static_cast<speed_t>(rate) && tio.c_ispeed == tio.c_ospeed)
+        return true;
+    tio.c_cflag &= ~CBAUD;
+    tio.c_cflag |= BOTHER;
+    tio.c_ispeed = static_cast<speed_t>(rate);
+    tio.c_ospeed = static_cast<speed_t>(rate);
+    if (ioctl(fd, TCSETS2, &tio) != 0) {
+        error = std::string("the driver refuses it: ") + std::strerror(errno);
+        return false;
+    }
+    termios2 back{};
+    if (ioctl(fd, TCGETS2, &back) != 0 || back.c_ospeed != static_cast<speed_t>(rate)) {
+        error = "the driver runs it at " + std::to_string(back.c_ospeed) + " baud instead";
+        return false;
+    }
+    return true;
+}
+
+} // namespace cli

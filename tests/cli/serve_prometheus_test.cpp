@@ -1,0 +1,175 @@
+// tm60ctl serve under a real Prometheus (Debian's), scraping every second: four lines of
+// eight simulated modules each, a sensor error switched on, a simulator killed and
+// started again; all seen through Prometheus's HTTP API.
+#include "http_get.h"
+#include "serve_process.h"
+#include "sim_process.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using json = nlohmann::json;
+
+constexpr const char* kPrometheus = "/usr/bin/prometheus";
+
+class PrometheusProcess {
+public:
+    explicit PrometheusProcess(int target) {
+        char tmpl[] = "/tmp/tm60-prometheus-XXXXXX";
+        if (!::mkdtemp(tmpl))
+            return;
+        dir_ = tmpl;
+        std::ofstream(dir_ + "/prometheus.yml")
+            << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
+            << "scrape_configs:\n  - job_name: tm60\n    static_configs:\n"
+            << "      - targets: ['127.0.0.1:" << target << "']\n";
+        port_ = FreeTcpPort();
+        std::vector<std::string> argv{kPrometheus, "--config.file=" + dir_ + "/prometheus.yml",
+                                      "--storage.tsdb.path=" + dir_ + "/data",
+                                      "--web.listen-address=127.0.0.1:" + std::to_string(port_)};
+        std::vector<char*> cargv;
+        for (auto& a : argv)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = dir_ + "/prometheus.log";
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~PrometheusProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (!dir_.empty())
+            std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    // The vector a PromQL instant query gives: labels and value per series.
+    std::vector<std::pair<json, double>> Query(const std::string& promql) const {
+        std::vector<std::pair<json, double>> out;
+        const HttpReply r = HttpGet(port_, "/api/v1/query?query=" + UrlEncoded(promql));
+        if (r.status != 200)
+            return out;
+        const json j = json::parse(r.body, nullptr, false);
+        if (j.is_discarded() || j.value("status", "") != "success")
+            return out;
+        for (const json& s : j["data"]["result"])
+            out.emplace_back(s["metric"], std::stod(s["value"][1].get<std::string>()));
+        return out;
+    }
+    std::string Log() const {
+        std::ifstream in(dir_ + "/prometheus.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str().substr(s.str().size() > 3000 ? s.str().size() - 3000 : 0);
+    }
+
+private:
+    std::string dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// Queries until `ready` holds for the result, or the deadline passes.
+template <typename Ready>
+bool QueryUntil(const PrometheusProcess& p, const std::string& promql, Ready ready,
+                std::chrono::seconds deadline = std::chrono::seconds(90)) {
+    const auto until = Clock::now() + deadline;
+    do {
+        if (ready(p.Query(promql)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    } while (Clock::now() < until);
+    return false;
+}
+
+auto Count(std::size_t n) {
+    return [n](const std::vector<std::pair<json, double>>& r) { return r.size() == n; };
+}
+auto AllEqual(std::size_t n, double value) {
+    return [n, value](const std::vector<std::pair<json, double>>& r) {
+        if (r.size() != n)
+            return false;
+        for (const auto& s : r)
+            if (s.second != value)
+                return false;
+        return true;
+    };
+}
+
+TEST(ServeUnderPrometheus, FourLinesOfEightModules) {
+    if (::access(kPrometheus, X_OK) != 0)
+        GTEST_SKIP() << "prometheus is not installed (Debian's prometheus; scripts/install-deps)";
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    std::vector<std::string> args{"--interval", "1", "--timeout", "300", "--retries", "0"};
+    for (int i = 0; i < 4; ++i) {
+        sims.push_back(std::make_unique<SimProcess>(
+            std::vector<std::string>{"--address", "1-8", "--ch1", std::to_string(20 + i), "--ch2",
+                                     std::to_string(30 + i) + ".5"},
+            0));
+        ASSERT_TRUE(sims.back()->running());
+        args.insert(args.end(), {"--line", sims.back()->link() + "=1-8"});
+    }
+    ServeProcess serve(args);
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    PrometheusProcess prometheus(serve.port());
+
+    // Every module's channels carry its simulator's values.
+    ASSERT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius", Count(64)))
+        << prometheus.Log() << serve.Log();
+    for (int i = 0; i < 4; ++i) {
+        const std::string port = sims[static_cast<std::size_t>(i)]->link();
+        EXPECT_TRUE(QueryUntil(prometheus,
+                               "tm60_temperature_celsius{channel=\"1\",port=\"" + port + "\"}",
+                               AllEqual(8, 20 + i)));
+        EXPECT_TRUE(QueryUntil(prometheus,
+                               "tm60_temperature_celsius{channel=\"2\",port=\"" + port + "\"}",
+                               AllEqual(8, 30.5 + i)));
+    }
+
+    // The sentinel: a sensor error and no temperature, for that line's modules only.
+    const std::string second = "port=\"" + sims[1]->link() + "\"";
+    sims[1]->SetFaults("--sentinel");
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_sensor_error{" + second + "}", AllEqual(16, 1)));
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius{" + second + "}", Count(0)));
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius", Count(48)));
+    sims[1]->SetFaults("");
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_sensor_error{" + second + "}", AllEqual(16, 0)));
+
+    // A killed simulator: its eight modules down, the other 24 up; back when it is.
+    const std::string third = "port=\"" + sims[2]->link() + "\"";
+    sims[2]->Kill();
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_up{" + third + "}", AllEqual(8, 0)));
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius{" + third + "}", Count(0)));
+    const std::string killed = sims[2]->link();
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_up", [&](const auto& r) {
+        std::size_t rightlyUp = 0, rightlyDown = 0;
+        for (const auto& [labels, value] : r)
+            (labels["port"] == killed ? rightlyDown : rightlyUp) +=
+                value == (labels["port"] != killed);
+        return r.size() == 32 && rightlyUp == 24 && rightlyDown == 8;
+    }));
+    ASSERT_TRUE(sims[2]->Restart());
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_up", AllEqual(32, 1))) << serve.Log();
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius{" + third + "}", Count(16)));
+}
+
+} // namespace

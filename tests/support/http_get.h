@@ -1,0 +1,18 @@
+// A plain HTTP/1.0 GET on 127.0.0.1, for the metrics endpoint and Prometheus's API; and a
+// free TCP port to listen on.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+struct HttpReply {
+    int status = 0; // 0: no connection or no complete answer in time
+    std::string body;
+};
+
+HttpReply HttpGet(int port, const std::string& path,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// A port nothing listens on at the moment of the call.
+int FreeTcpPort();
+// "a b" as "a%20b": a query string for Prometheus's API.
+std::string UrlEncoded(const std::string& text);

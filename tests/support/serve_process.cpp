@@ -1,0 +1,91 @@
+#include "serve_process.h"
+
+#include "http_get.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+std::string ServeProcess::Binary() {
+    return TM60CTL_PATH;
+}
+
+ServeProcess::ServeProcess(const std::vector<std::string>& args) {
+    char tmpl[] = "/tmp/tm60-serve-XXXXXX";
+    const int fd = ::mkstemp(tmpl);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    logFile_ = tmpl;
+    port_ = FreeTcpPort();
+    std::vector<std::string> argv{Binary(), "serve", "--listen",
+                                  "127.0.0.1:" + std::to_string(port_)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_APPEND, 0644);
+    if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+ServeProcess::~ServeProcess() {
+    int status = 0;
+    Stop(SIGTERM, status);
+    if (!logFile_.empty())
+        ::unlink(logFile_.c_str());
+}
+
+bool ServeProcess::WaitUntilServing(std::chrono::seconds deadline) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        if (HttpGet(port_, "/metrics", std::chrono::seconds(2)).status == 200)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string ServeProcess::Scrape() const {
+    const HttpReply r = HttpGet(port_, "/metrics");
+    return r.status == 200 ? r.body : std::string();
+}
+
+std::chrono::milliseconds ServeProcess::Stop(int signal, int& status) {
+    status = -1;
+    if (pid_ <= 0)
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    ::kill(pid_, signal);
+    int raw = 0;
+    ::waitpid(pid_, &raw, 0);
+    pid_ = -1;
+    if (WIFEXITED(raw))
+        status = WEXITSTATUS(raw);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
+std::string ServeProcess::Log() const {
+    std::ifstream in(logFile_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
