@@ -53,8 +53,7 @@ void ProcessResponseFullBuffer(benchmark::State& state) {
         monitor.AppendMonitor(QString::fromUtf8("接收: \r\n") +
                               QString::fromStdString(GetHEXString(f)));
     });
-    const protocol::ReadPlan plan = protocol::PlanRead(protocol::ReadOp::TempAll, 1, false, -1);
-    engine.Send(plan.code, protocol::CommandText(plan.request));
+    engine.Send(protocol::PlanRead(protocol::GroupReadOf("ch1"), 1, false, -1));
     std::vector<unsigned char> block(cComm::kRecvBufferSize);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<unsigned char>(i * 37);

@@ -104,7 +104,7 @@ std::optional<Backup> Check(const json& doc, const std::string& text, std::strin
                 const protocol::ValueInfo* v = protocol::ValueNamed(s.key());
                 if (!v)
                     return fault(s.key(), "unknown value \"" + s.key() + "\"");
-                if (!v->writable)
+                if (!v->writable())
                     return fault(s.key(), "\"" + s.key() + "\" is not a setting");
                 if (s->is_string())
                     b.settings.emplace_back(s.key(), s->get<std::string>());

@@ -31,6 +31,12 @@ namespace {
 using json = nlohmann::ordered_json;
 using protocol::ValueInfo;
 
+constexpr protocol::ValueId kAddress = protocol::Id("address");
+
+bool IsAddress(const ValueInfo* v) {
+    return v == &protocol::Row(kAddress);
+}
+
 void Print(const Options& o, std::vector<ValueRow> rows) {
     // The catalogue's order.
     std::stable_sort(rows.begin(), rows.end(),
@@ -83,9 +89,8 @@ struct PlannedWrite {
 // Writes the values, then reads each back; the station address is written last and read
 // back at the new address, the line settings only at the next restart.
 int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
-    std::stable_partition(writes.begin(), writes.end(), [](const PlannedWrite& w) {
-        return w.value->value != protocol::Value::StationAddress;
-    });
+    std::stable_partition(writes.begin(), writes.end(),
+                          [](const PlannedWrite& w) { return !IsAddress(w.value); });
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
@@ -101,9 +106,9 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
             Error(std::string(w.value->name) + ": " + r.message);
             return StatusOf(r);
         }
-        if (w.value->value == protocol::Value::StationAddress)
+        if (IsAddress(w.value))
             station = w.write.word;
-        const bool line = w.value->lineSetting && w.value->value != protocol::Value::StationAddress;
+        const bool line = w.value->lineSetting && !IsAddress(w.value);
         if (line) {
             atRestart = true;
             continue;
@@ -112,7 +117,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
         if (const int status = ReadWords(*link, station, o, {w.value}, words))
             return status;
         const std::uint16_t back = words[w.write.address];
-        rows.emplace_back(w.value, protocol::DecodeWord(*w.value, back, o.modelIndex, o.fine));
+        rows.emplace_back(w.value, DecodeWord(*w.value, back, o));
         if (back != w.write.word) {
             Print(o, rows);
             Error(std::string(w.value->name) + " reads back as " + rows.back().second.text +
@@ -166,14 +171,13 @@ std::string CodeHint(const CodeInUse& c, const char* what) {
            " (" + c.from + "); if the module's firmware takes another, set it with " + c.setting;
 }
 
-int Command(const Options& o, protocol::WriteOp op, const char* what) {
-    const bool reset = op == protocol::WriteOp::CommReset;
+int Command(const Options& o, protocol::WriteId op, const char* what) {
+    const bool reset = protocol::Row(op.value()).echoChecked;
     const CodesInUse codes = FirmwareCodesInUse(o);
     const CodeInUse& code = reset ? codes.commReset : codes.restart;
     protocol::WriteInput in;
-    in.slaveAddr = std::to_string(o.address);
-    in.codes = codes.codes();
-    const protocol::WritePlan plan = protocol::PlanWrite(op, in);
+    in.station = static_cast<std::uint8_t>(o.address);
+    const protocol::WritePlan plan = protocol::PlanWrite(op, in, codes.codes());
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
@@ -323,14 +327,14 @@ int Names(const Options& o) {
             reg += ", " + Hex4(fine.address) + " --fine";
         if (coarse.address != plain.address)
             reg += ", " + Hex4(coarse.address) + " P K";
-        const std::string access = v.writable ? "read/write" : "read";
+        const std::string access = v.writable() ? "read/write" : "read";
         table.push_back({v.name, reg, v.unit, v.range, models, access});
         out.push_back({{"name", v.name},
                        {"register", reg},
                        {"unit", v.unit},
                        {"range", v.range},
                        {"models", models},
-                       {"writable", v.writable}});
+                       {"writable", v.writable()}});
     }
     if (o.json) {
         Out(out.dump() + "\n");
@@ -352,12 +356,11 @@ int Names(const Options& o) {
         Out(line + "\n");
     }
     Out("\ncommand     register  code    from\n");
-    for (const auto& [name, reg, c] :
-         {std::tuple{"restart", protocol::Reg::Restart, codes.restart},
-          std::tuple{"reset-comm", protocol::Reg::CommReset, codes.commReset}})
+    for (const auto& [name, row, c] : {std::tuple{"restart", "restart", codes.restart},
+                                       std::tuple{"reset-comm", "comm-reset", codes.commReset}})
         Out(std::string(name) + std::string(12 - std::strlen(name), ' ') +
-            Hex4(protocol::Row(reg).address) + "    " + protocol::CodeWordText(c.code) + "  " +
-            c.from + "\n");
+            Hex4(protocol::Row(protocol::Id(row)).plain.address) + "    " +
+            protocol::CodeWordText(c.code) + "  " + c.from + "\n");
     return kDone;
 }
 
@@ -369,9 +372,9 @@ int RunCommand(const Options& o) {
     if (o.command == "write")
         return Write(o);
     if (o.command == "restart")
-        return Command(o, protocol::WriteOp::Restart, "restart");
+        return Command(o, protocol::WriteOf("restart"), "restart");
     if (o.command == "reset-comm")
-        return Command(o, protocol::WriteOp::CommReset, "communication reset");
+        return Command(o, protocol::WriteOf("comm-reset"), "communication reset");
     if (o.command == "backup")
         return BackupCommand(o);
     if (o.command == "restore")

@@ -38,19 +38,15 @@ Examples:
 } // namespace
 
 std::string ModelLetter(int modelIndex) {
-    static const char kLetters[] = "NDHPK";
     return modelIndex >= 0 && modelIndex < protocol::kModelCount
-               ? std::string(1, kLetters[modelIndex])
+               ? std::string(1, protocol::kModelLetters[static_cast<std::size_t>(modelIndex)])
                : std::string();
 }
 
 int ModelIndexOf(const std::string& letter) {
     if (letter.empty())
         return -1;
-    for (int i = 0; i < protocol::kModelCount; ++i)
-        if (letter == ModelLetter(i))
-            return i;
-    return -2;
+    return protocol::ModelIndexOfLetter(letter).value_or(-2);
 }
 
 std::vector<int> ParseNumberList(const std::string& text, std::string& error, int lo, int hi,

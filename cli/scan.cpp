@@ -133,8 +133,8 @@ private:
     }
 
     void Probe(ModbusLink& link, const std::string& name, const Setting& s, int address) {
-        const std::uint16_t first = protocol::Row(protocol::Reg::StationAddress).address;
-        const std::uint16_t last = protocol::Row(protocol::Reg::HardwareId).address;
+        const std::uint16_t first = protocol::Row(protocol::Id("address")).plain.address;
+        const std::uint16_t last = protocol::Row(protocol::Id("id")).plain.address;
         const ExchangeResult r =
             link.Exchange(protocol::ReadRequest(static_cast<std::uint8_t>(address), first,
                                                 static_cast<std::uint16_t>(last - first + 1)));
@@ -257,12 +257,10 @@ int Scan(const Options& o) {
     if (o.bauds.empty()) {
         // The module's own rates from 1200 up, fastest first; 43000 and 56000 are no
         // standard rates of a serial port.
-        const protocol::CodeTable codes = protocol::BaudCodes();
-        for (int code = static_cast<int>(codes.size) - 1; code > 0; --code) {
-            const auto rate = protocol::RateOfBaudCode(code);
-            if (rate && *rate >= 1200 && *rate != 43000 && *rate != 56000)
+        const std::vector<int> rates = protocol::ModuleRates();
+        for (auto rate = rates.rbegin(); rate != rates.rend(); ++rate)
+            if (*rate >= 1200 && *rate != 56000)
                 bauds.push_back(*rate);
-        }
     } else {
         bauds = ParseNumberList(o.bauds, error, 50, 4000000, "--bauds");
         if (bauds.empty()) {

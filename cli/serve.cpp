@@ -23,7 +23,6 @@ namespace cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using protocol::Value;
 using protocol::ValueInfo;
 
 // How long the threads get to finish a poll in progress after SIGTERM; the process ends
@@ -37,28 +36,29 @@ ModuleMetrics::Result ResultOf(int status, const ReadFailure& f) {
     return f.badCrc ? ModuleMetrics::Result::Crc : ModuleMetrics::Result::Timeout;
 }
 
+constexpr protocol::ValueId kCh1 = protocol::Id("ch1");
+constexpr protocol::ValueId kCh2 = protocol::Id("ch2");
+constexpr protocol::ValueId kModuleTemp = protocol::Id("module-temp");
+constexpr protocol::ValueId kHardwareId = protocol::Id("id");
+
+bool Is(const ValueInfo* v, protocol::ValueId id) {
+    return v == &protocol::Row(id);
+}
+
 ModuleMetrics::Sample SampleOf(const std::vector<ValueRow>& rows) {
     ModuleMetrics::Sample s;
     for (const auto& [v, r] : rows) {
         const bool number = r.kind == protocol::Reading::Number;
-        switch (v->value) {
-        case Value::Ch1Temperature:
-        case Value::Ch2Temperature: {
-            const std::size_t c = v->value == Value::Ch1Temperature ? 0 : 1;
+        if (Is(v, kCh1) || Is(v, kCh2)) {
+            const std::size_t c = Is(v, kCh1) ? 0 : 1;
             s.channelRead[c] = true;
             if (number)
                 s.channel[c] = r.number;
-            break;
-        }
-        case Value::ModuleTemperature:
+        } else if (Is(v, kModuleTemp)) {
             if (number)
                 s.moduleTemp = r.number;
-            break;
-        case Value::HardwareId:
+        } else if (Is(v, kHardwareId)) {
             s.id = r.text;
-            break;
-        default:
-            break;
         }
     }
     return s;
@@ -172,8 +172,7 @@ bool ServeValues(const Options& o, std::vector<const ValueInfo*>& out) {
         names.push_back(name);
     for (const std::string& name : names) {
         const ValueInfo* v = protocol::ValueNamed(name);
-        if (!v || (v->value != Value::Ch1Temperature && v->value != Value::Ch2Temperature &&
-                   v->value != Value::ModuleTemperature)) {
+        if (!v || !(Is(v, kCh1) || Is(v, kCh2) || Is(v, kModuleTemp))) {
             Error("--values takes ch1, ch2 and module-temp, not \"" + name + "\"");
             return false;
         }

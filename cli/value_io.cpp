@@ -39,7 +39,7 @@ bool SelectValues(const Options& o, const std::vector<std::string>& names, bool 
                   std::vector<const ValueInfo*>& out) {
     if (names.empty()) {
         for (const ValueInfo& v : protocol::Values())
-            if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable))
+            if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable()))
                 out.push_back(&v);
         return true;
     }
@@ -107,6 +107,13 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
     return kDone;
 }
 
+protocol::Reading DecodeWord(const protocol::ValueInfo& v, std::uint16_t raw, const Options& o) {
+    protocol::Reading r = protocol::DecodeWord(v, raw, o.modelIndex, o.fine);
+    if (r.kind == protocol::Reading::SensorError)
+        r.text = "error";
+    return r;
+}
+
 nlohmann::ordered_json JsonOf(const protocol::Reading& r) {
     switch (r.kind) {
     case protocol::Reading::Number:
@@ -130,7 +137,7 @@ int ReadValues(ModbusLink& link, int station, const Options& o,
         return status;
     for (const ValueInfo* v : values) {
         const std::uint16_t raw = words[protocol::RegisterOf(*v, o.modelIndex, o.fine).address];
-        rows.emplace_back(v, protocol::DecodeWord(*v, raw, o.modelIndex, o.fine));
+        rows.emplace_back(v, DecodeWord(*v, raw, o));
     }
     return kDone;
 }

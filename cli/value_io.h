@@ -43,6 +43,10 @@ int ReadValues(ModbusLink& link, int station, const Options& o,
                const std::vector<const protocol::ValueInfo*>& values, std::vector<ValueRow>& rows,
                ReadFailure* failure = nullptr);
 
+// A register word of a value under the options' model and resolution; a sensor error
+// reads "error".
+protocol::Reading DecodeWord(const protocol::ValueInfo& v, std::uint16_t raw, const Options& o);
+
 nlohmann::ordered_json JsonOf(const protocol::Reading& r);
 
 } // namespace cli

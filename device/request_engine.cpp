@@ -9,12 +9,15 @@ Q_LOGGING_CATEGORY(lcEngine, "tm60.engine", QtWarningMsg)
 namespace device {
 
 RequestEngine::RequestEngine(cComm& comm, UiTimer& timer1, QObject* parent)
-    : QObject(parent), comm_(comm), timer1_(timer1) {}
+    : QObject(parent), comm_(comm), timer1_(timer1) {
+    connect(&comm_, &cComm::OnComm, this, &RequestEngine::oComm_OnComm);
+    connect(&timer1_, &UiTimer::Tick, this, &RequestEngine::Timer1_Tick);
+}
 
-bool RequestEngine::Send(int code, const std::string& commandText) {
+bool RequestEngine::Send(const protocol::Request& request) {
     suspended_ = false;
-    requestCode_ = code;
-    return SendCommand(commandText);
+    pending_ = request;
+    return SendFrame(protocol::RequestFrame(request));
 }
 
 bool RequestEngine::SendCommand(const std::string& commandText) {
@@ -23,26 +26,30 @@ bool RequestEngine::SendCommand(const std::string& commandText) {
         qCWarning(lcEngine) << "command text does not parse:" << commandText.c_str();
         return false;
     }
+    return SendFrame(*frame);
+}
+
+bool RequestEngine::SendFrame(const ByteArray& frame) {
     if (!comm_.PortOpen()) {
         emit Message(EngineMessage::PortNotOpen);
         return false;
     }
-    if (comm_.SendData(*frame) != 0) {
+    if (comm_.SendData(frame) != 0) {
         qCInfo(lcEngine) << "the frame did not go out in full";
         emit Message(EngineMessage::SendFailed);
         return false;
     }
-    emit FrameSent(*frame);
+    emit FrameSent(frame);
     return true;
 }
 
 void RequestEngine::Suspend() {
     suspended_ = true;
-    requestCode_ = protocol::code::kScan;
+    pending_.reset();
 }
 
 void RequestEngine::oComm_OnComm() {
-    if (suspended_ || requestCode_ == protocol::code::kScan)
+    if (Idle())
         return;
     timer1_.stop();
     timer1_.start();
@@ -52,7 +59,7 @@ void RequestEngine::Timer1_Tick() {
     if (suspended_)
         return;
     timer1_.stop();
-    if (requestCode_ == protocol::code::kScan)
+    if (!pending_)
         return;
     if (handling_) {
         heldTick_ = true;
@@ -62,7 +69,7 @@ void RequestEngine::Timer1_Tick() {
 }
 
 void RequestEngine::ProcessResponse() {
-    if (suspended_ || handling_ || requestCode_ == protocol::code::kScan)
+    if (Idle() || handling_)
         return;
     handling_ = true;
     TakeResponse();
@@ -87,18 +94,26 @@ void RequestEngine::TakeResponse() {
                          << GetHEXString(recvFrame_).c_str();
         return;
     }
-    if (requestCode_ == protocol::code::kCommReset) {
-        if (protocol::CommResetEchoMatches(recvFrame_, commResetCode_))
+    // A box shown below may run a nested loop in which a button replaces the request.
+    const protocol::Request request = *pending_;
+    switch (request.recipe.reply) {
+    case protocol::Recipe::Echo:
+        if (protocol::EchoMatches(request, recvFrame_))
             emit Message(EngineMessage::ResetSucceeded);
         else
             qCInfo(lcEngine) << "not the echo of the communication reset";
-    } else {
-        const protocol::Decoded d = protocol::Decode(requestCode_, recvFrame_, context_);
-        if (d.refusal != protocol::Refusal::None && requestCode_ != protocol::code::kWrite)
-            qCInfo(lcEngine) << "reply under request code" << requestCode_
+        break;
+    case protocol::Recipe::Values: {
+        const protocol::Decoded d = protocol::Decode(request, recvFrame_);
+        if (d.refusal != protocol::Refusal::None)
+            qCInfo(lcEngine) << "reply under request code" << request.recipe.code
                              << "not decoded:" << protocol::RefusalText(d.refusal);
-        if (!d.updates.empty())
-            emit Decoded(d.updates);
+        if (!d.readings.empty())
+            emit Decoded(d);
+        break;
+    }
+    case protocol::Recipe::Logged:
+        break;
     }
     emit FrameReceived(recvFrame_);
 }

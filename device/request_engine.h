@@ -1,17 +1,20 @@
-// The request engine: owns the request whose reply is expected, sends its command text
-// as a frame, waits for the line to fall quiet and the response timer to run out, then
-// tests and decodes what arrived. It reports through signals; the scan suspends it.
+// The request engine: keeps the request whose answer is expected, with the recipe it was
+// sent with, sends its frame, waits for the line to fall quiet and the response timer to
+// run out, then tests and decodes what arrived by that recipe. It listens to the port
+// object and the response timer itself and reports through signals; the scan suspends
+// it.
 #pragma once
 
 #include "firmware_codes.h"
 #include "frame_codec.h"
 #include "reads.h"
+#include "request.h"
 
 #include <QLoggingCategory>
 #include <QObject>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 class cComm;
 class UiTimer;
@@ -26,35 +29,34 @@ enum class EngineMessage {
     ResetSucceeded, // "复位成功"
 };
 
+// The request code while no request is pending: during a scan and after it, until the
+// next request.
+constexpr std::int32_t kScanCode = -1;
+
 class RequestEngine : public QObject {
     Q_OBJECT
 public:
     RequestEngine(cComm& comm, UiTimer& timer1, QObject* parent = nullptr);
 
-    // The code of the request whose reply is expected next; -1 while suspended.
-    std::int32_t RequestCode() const { return requestCode_; }
+    // The code of the request whose reply is expected next; kScanCode when none is.
+    std::int32_t RequestCode() const { return pending_ ? pending_->recipe.code : kScanCode; }
     // The block the latest response took from the port.
     const ByteArray& RecvFrame() const { return recvFrame_; }
 
-    // A request: its code becomes the one replies are decoded by, then its text goes
-    // out. Ends a suspension. True when the frame went out.
-    bool Send(int code, const std::string& commandText);
+    // A request: it becomes the one replies are decoded by, then its frame goes out.
+    // Ends a suspension. True when the frame went out.
+    bool Send(const protocol::Request& request);
     // The frame of a command text, sent as it is. A text that does not parse sends
     // nothing.
     bool SendCommand(const std::string& commandText);
 
     // During a scan the detector has the port and Timer1: the engine takes nothing and
-    // touches no timer until Resume or the next Send. The request code is -1 meanwhile
-    // and stays so after Resume until the next Send: then OnComm starts nothing, a tick
-    // only stops Timer1, and no bytes are taken.
+    // touches no timer until Resume or the next Send. No request is pending meanwhile,
+    // nor after Resume until the next Send: then OnComm starts nothing, a tick only stops
+    // Timer1, and no bytes are taken.
     void Suspend();
     void Resume() { suspended_ = false; }
     bool suspended() const { return suspended_; }
-
-    // What the decoders read besides the reply; the window keeps it current.
-    void setDecodeContext(const protocol::DecodeContext& context) { context_ = context; }
-    // The code the module echoes for a communication reset that succeeded.
-    void setCommResetCode(std::uint16_t code) { commResetCode_ = code; }
 
     void oComm_OnComm();
     void Timer1_Tick();
@@ -64,18 +66,19 @@ signals:
     void FrameSent(const ByteArray& frame);
     // A block with a correct CRC, after its decoding.
     void FrameReceived(const ByteArray& frame);
-    void Decoded(const std::vector<protocol::Update>& updates);
+    void Decoded(const protocol::Decoded& decoded);
     void Message(device::EngineMessage message);
 
 private:
+    bool SendFrame(const ByteArray& frame);
     void TakeResponse();
+    bool Idle() const { return suspended_ || !pending_; }
 
     cComm& comm_;
     UiTimer& timer1_;
-    std::int32_t requestCode_ = 0;
+    // Before the first button, a write's: nothing is decoded.
+    std::optional<protocol::Request> pending_ = protocol::Request{};
     ByteArray recvFrame_;
-    protocol::DecodeContext context_;
-    std::uint16_t commResetCode_ = protocol::kDefaultCommResetCode;
     bool suspended_ = false;
     // A message box shown while a reply is handled runs a nested event loop, in which
     // the poll and Timer1 go on. A tick in there is held until the box has closed.

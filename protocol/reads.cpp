@@ -3,51 +3,11 @@
 #include "models.h"
 
 #include <charconv>
-#include <optional>
+#include <cstdlib>
 
 namespace protocol {
 
 namespace {
-
-using A = Alternative;
-using C = Clear;
-
-// clang-format off
-const std::vector<ReadRow> kReadRows{
-    {ReadOp::TempCh1,     code::kTempCh1,     Reg::TempCh1,           Reg::TempFineCh1,     A::FineTemperature, 1, false, C::Blank,       false},
-    {ReadOp::TempCh2,     code::kTempCh2,     Reg::TempCh2,           Reg::TempFineCh2,     A::FineTemperature, 1, false, C::Blank,       false},
-    {ReadOp::TempAll,     code::kTempAll,     Reg::TempCh1,           Reg::TempFineCh1,     A::FineTemperature, 2, false, C::Blank,       true},
-    {ReadOp::ModuleTemp,  code::kModuleTemp,  Reg::ModuleTemperature, Reg::ModuleTemperature, A::None,        1, false, C::Empty,       false},
-    {ReadOp::Id,          code::kId,          Reg::HardwareId,        Reg::HardwareId,      A::None,            1, false, C::Empty,       false},
-    {ReadOp::Address,     code::kAddress,     Reg::StationAddress,    Reg::StationAddress,  A::None,            1, false, C::Blank,       false},
-    {ReadOp::Baud,        code::kBaud,        Reg::BaudCode,          Reg::BaudCode,        A::None,            1, false, C::NoSelection, false},
-    {ReadOp::StopBits,    code::kStopBits,    Reg::StopBitsCode,      Reg::StopBitsCode,    A::None,            1, false, C::NoSelection, false},
-    {ReadOp::Parity,      code::kParity,      Reg::ParityCode,        Reg::ParityCode,      A::None,            1, false, C::NoSelection, false},
-    {ReadOp::SensorType,  code::kSensorType,  Reg::SensorType,        Reg::SensorType,      A::None,            1, false, C::NoSelection, false},
-    {ReadOp::UpdateSpeed, code::kUpdateSpeed, Reg::UpdateSpeed,       Reg::UpdateSpeed,     A::None,            1, false, C::Blank,       false},
-    {ReadOp::BValueCh1,   code::kBValueCh1,   Reg::BValueCh1,         Reg::BValueCh1,       A::None,            1, false, C::Empty,       false},
-    {ReadOp::BValueCh2,   code::kBValueCh2,   Reg::BValueCh2,         Reg::BValueCh2,       A::None,            1, false, C::Empty,       false},
-    {ReadOp::BValueAll,   code::kBValueAll,   Reg::BValueCh1,         Reg::BValueCh1,       A::None,            2, true,  C::Empty,       false},
-    {ReadOp::OffsetCh1,   code::kOffsetCh1,   Reg::OffsetFineCh1,     Reg::OffsetCoarseCh1, A::CoarseOffset,    1, false, C::Blank,       false},
-    {ReadOp::OffsetCh2,   code::kOffsetCh2,   Reg::OffsetFineCh2,     Reg::OffsetCoarseCh2, A::CoarseOffset,    1, false, C::Blank,       false},
-    {ReadOp::OffsetAll,   code::kOffsetAll,   Reg::OffsetFineCh1,     Reg::OffsetCoarseCh1, A::CoarseOffset,    2, true,  C::Blank,       false},
-    {ReadOp::NtcCh1,      code::kNtcCh1,      Reg::NtcResistanceCh1,  Reg::NtcResistanceCh1, A::None,           1, false, C::Empty,       false},
-    {ReadOp::NtcCh2,      code::kNtcCh2,      Reg::NtcResistanceCh2,  Reg::NtcResistanceCh2, A::None,           1, false, C::Empty,       false},
-    {ReadOp::NtcAll,      code::kNtcAll,      Reg::NtcResistanceCh1,  Reg::NtcResistanceCh1, A::None,           2, false, C::Empty,       false},
-};
-// clang-format on
-
-Update Cleared(Value v, Clear c) {
-    switch (c) {
-    case Clear::Blank:
-        return Update::Text(v, " ");
-    case Clear::Empty:
-        return Update::Text(v, "");
-    case Clear::NoSelection:
-        break;
-    }
-    return Update::Select(v, -1);
-}
 
 // The data bytes of a well-formed read reply: address, 03, byte count, data, CRC.
 Refusal CheckShape(const ByteArray& b) {
@@ -58,74 +18,117 @@ Refusal CheckShape(const ByteArray& b) {
     return Refusal::None;
 }
 
-// A temperature read off 25 degrees by more than 0.05.
-Colour ColourOf(float raw) {
-    return (raw > 2505 || raw < 2495) ? Colour::Red : Colour::ButtonText;
+// "1.0" is printed "1": stop bits as a script writes them.
+std::string StopBitsText(const char* code) {
+    std::string s(code);
+    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
+        s.resize(s.size() - 2);
+    return s;
 }
 
-void DecodeRegister(const Register& r, const ByteArray& b, std::size_t p, bool colourRule,
-                    const DecodeContext& ctx, std::vector<Update>& out) {
-    switch (r.type) {
-    case Type::Signed: {
-        float v = 0;
-        byte_to_Integer(v, b[p], b[p + 1]);
-        if (r.sentinel && v == kTempSentinel) {
-            out.push_back(Update::Text(r.value, "错误"));
-            return;
+void DecodeCode(const ValueRow& row, std::uint16_t word, int modelIndex, Reading& r) {
+    // The code is the low byte; the high byte is not used.
+    const int base = row.codes == Codes::Sensor ? SensorCodeBase(modelIndex) : 0;
+    r.index = (word & 0xFF) - base;
+    const CodeTable table = CodeTableOf(row.codes, modelIndex);
+    if (r.index < 0) {
+        r.kind = Reading::Text;
+        r.text = "code " + std::to_string(word & 0xFF);
+        return;
+    }
+    if (r.index >= static_cast<int>(table.size))
+        return;
+    const auto i = static_cast<std::size_t>(r.index);
+    r.kind = Reading::Text;
+    switch (row.codes) {
+    case Codes::Baud:
+        if (const auto rate = RateOfBaudCode(r.index)) {
+            r.kind = Reading::Integer;
+            r.integer = *rate;
+            r.text = std::to_string(*rate);
+        } else {
+            r.text = "unsupported";
         }
-        const Colour c = colourRule && r.scale == kScaleFine ? ColourOf(v) : Colour::Unchanged;
-        out.push_back(Update::Text(r.value, ScaledText(v, r.scale), c));
         return;
-    }
-    case Type::Unsigned:
-        out.push_back(Update::Text(r.value, std::to_string(b[p] * 256u + b[p + 1])));
+    case Codes::Parity:
+        r.text = ParityNameOf(r.index);
         return;
-    case Type::Code: {
-        // The code is the low byte; the high byte is not used.
-        const bool sensor = r.id == Reg::SensorType;
-        const int count = sensor ? ctx.sensorListCount : static_cast<int>(r.codes.size);
-        const int index = b[p + 1] - (sensor ? SensorCodeBase(ctx.modelIndex) : 0);
-        // -1 is a valid outcome: the list is left without selection.
-        if (index >= -1 && index < count)
-            out.push_back(Update::Select(r.value, index));
+    case Codes::StopBits:
+        r.text = StopBitsText(table[i]);
         return;
-    }
-    case Type::Command:
-    case Type::Block:
+    case Codes::Sensor:
+    case Codes::None:
+        r.text = table[i];
         return;
     }
 }
 
 } // namespace
 
-const std::vector<ReadRow>& ReadRows() {
-    return kReadRows;
+std::optional<ReadId> ReadOfCode(int code) {
+    for (std::size_t i = 0; i < RowCount(); ++i) {
+        const ValueRow& r = Row(IdAt(i));
+        if (r.readCode != 0 && r.readCode == code)
+            return ReadId(IdAt(i), false);
+        if (r.group.code != 0 && r.group.code == code)
+            return ReadId(IdAt(i), true);
+    }
+    return std::nullopt;
 }
 
-const ReadRow& RowOf(ReadOp op) {
-    for (const ReadRow& r : kReadRows)
-        if (r.op == op)
+bool ReadUsesAddress(ReadId read) {
+    return !(read.group() && Row(read.value()).group.toAddressZero);
+}
+
+Request PlanRead(ReadId read, std::uint8_t station, bool tempHigh, int modelIndex) {
+    const ValueRow& row = Row(read.value());
+    const Place& first = PlaceOf(row, modelIndex, tempHigh);
+    const std::uint16_t count = read.group() ? static_cast<std::uint16_t>(row.group.count) : 1;
+    Request r = ReadRequest(ReadUsesAddress(read) ? station : 0, first.address, count);
+    r.recipe = Recipe{read.code(), Recipe::Values, modelIndex};
+    return r;
+}
+
+std::vector<ValueId> ValuesRead(const Request& request) {
+    std::vector<ValueId> out;
+    for (std::uint16_t i = 0; i < request.count; ++i)
+        if (const auto at = RowAt(static_cast<std::uint16_t>(request.first + i)))
+            out.push_back(at->id);
+    return out;
+}
+
+Reading DecodeWord(const ValueRow& row, const Place& place, std::uint16_t word, int modelIndex) {
+    Reading r;
+    switch (row.type) {
+    case Type::Signed: {
+        float v = 0;
+        byte_to_Integer(v, static_cast<std::uint8_t>(word >> 8),
+                        static_cast<std::uint8_t>(word & 0xFF));
+        if (row.sentinel && v == kTempSentinel) {
+            r.kind = Reading::SensorError;
             return r;
-    return kReadRows.front(); // every ReadOp has a row
-}
-
-const ReadRow* ReadRowOfCode(int code) {
-    for (const ReadRow& r : kReadRows)
-        if (r.code == code)
-            return &r;
-    return nullptr;
-}
-
-const Register& ReadRegister(const ReadRow& row, bool tempHigh, int modelIndex) {
-    switch (row.when) {
-    case Alternative::FineTemperature:
-        return Row(tempHigh ? row.alternative : row.first);
-    case Alternative::CoarseOffset:
-        return Row(OffsetsCoarse(modelIndex) ? row.alternative : row.first);
-    case Alternative::None:
+        }
+        r.kind = Reading::Number;
+        r.raw = static_cast<std::int32_t>(v);
+        r.scale = place.scale;
+        r.text = ScaledText(v, place.scale);
+        // The number a script sees is the one the window shows.
+        r.number = std::strtod(r.text.c_str(), nullptr);
+        return r;
+    }
+    case Type::Unsigned:
+        r.kind = Reading::Integer;
+        r.integer = word;
+        r.text = std::to_string(word);
+        return r;
+    case Type::Code:
+        DecodeCode(row, word, modelIndex, r);
+        return r;
+    case Type::Command:
+    case Type::Block:
         break;
     }
-    return Row(row.first);
+    return r;
 }
 
 std::string ScaledText(float raw, int divisor) {
@@ -135,28 +138,8 @@ std::string ScaledText(float raw, int divisor) {
     return std::string(buf, r.ptr);
 }
 
-std::string ReadCommand(const std::string& addressByte, std::uint16_t reg, std::uint16_t count) {
-    return addressByte + " " + ByteText(kFnReadHolding) + " " + WordText(reg) + " " +
-           WordText(count);
-}
-
 Request ProbeRequest() {
-    return ReadRequest(0, Row(Reg::ProbeBlock).address, kProbeBlockCount);
-}
-
-bool ReadUsesAddress(ReadOp op) {
-    return !RowOf(op).toAddressZero;
-}
-
-ReadPlan PlanRead(ReadOp op, std::uint8_t station, bool tempHigh, int modelIndex) {
-    const ReadRow& row = RowOf(op);
-    const Register& first = ReadRegister(row, tempHigh, modelIndex);
-    ReadPlan plan{
-        row.code, {}, ReadRequest(row.toAddressZero ? 0 : station, first.address, row.count)};
-    for (std::uint16_t i = 0; i < row.count; ++i)
-        if (const Register* r = RowAt(static_cast<std::uint16_t>(first.address + i)))
-            plan.cleared.push_back(Cleared(r->value, row.clear));
-    return plan;
+    return ReadRequest(0, Row(Id("probe-block")).plain.address, kProbeBlockCount);
 }
 
 const char* RefusalText(Refusal r) {
@@ -173,10 +156,10 @@ const char* RefusalText(Refusal r) {
     return "?";
 }
 
-Decoded Decode(int requestCode, const ByteArray& block, const DecodeContext& ctx) {
+Decoded Decode(const Request& request, const ByteArray& block) {
     Decoded out;
-    const ReadRow* row = ReadRowOfCode(requestCode);
-    if (!row) {
+    out.code = request.recipe.code;
+    if (request.recipe.reply != Recipe::Values) {
         out.refusal = Refusal::NoDecoder;
         return out;
     }
@@ -184,20 +167,19 @@ Decoded Decode(int requestCode, const ByteArray& block, const DecodeContext& ctx
     if (out.refusal != Refusal::None)
         return out;
     const std::size_t dataEnd = 3 + block[2];
-    const Register& first = ReadRegister(*row, ctx.tempHigh, ctx.modelIndex);
-    for (std::uint16_t i = 0; i < row->count; ++i) {
+    for (std::uint16_t i = 0; i < request.count; ++i) {
         const std::size_t p = 3 + 2u * i;
-        const Register* r = RowAt(static_cast<std::uint16_t>(first.address + i));
+        const auto at = RowAt(static_cast<std::uint16_t>(request.first + i));
         // A value whose bytes are missing is left as it is.
-        if (!r || p + 1 >= dataEnd)
+        if (!at || p + 1 >= dataEnd)
             continue;
-        DecodeRegister(*r, block, p, row->colourRule, ctx, out.updates);
+        const auto word = static_cast<std::uint16_t>(block[p] << 8 | block[p + 1]);
+        const ValueRow& row = Row(at->id);
+        if (row.readable())
+            out.readings.push_back(
+                {at->id, DecodeWord(row, *at->place, word, request.recipe.modelIndex)});
     }
     return out;
-}
-
-std::vector<Update> DecodeReply(int requestCode, const ByteArray& block, const DecodeContext& ctx) {
-    return Decode(requestCode, block, ctx).updates;
 }
 
 } // namespace protocol

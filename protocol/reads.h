@@ -1,106 +1,81 @@
-// The read buttons as data: one row per button with its request code, registers and
-// what it clears; the read plans and the reply decoders driven by those rows.
+// The window's read buttons and the decoding of read answers, driven by the value rows:
+// a button reads one value, or the group of values it starts. The request is fixed at
+// the click; its answer is decoded by what the request asked for.
 #pragma once
 
 #include "frame_codec.h"
 #include "register_table.h"
 #include "request.h"
-#include "request_codes.h"
 
 #include <string>
 #include <vector>
 
 namespace protocol {
 
-enum class Colour { Unchanged, Red, ButtonText };
+// A read button: a value alone, or the group it starts.
+class ReadId {
+public:
+    constexpr ValueId value() const { return value_; }
+    constexpr bool group() const { return group_; }
+    // Its request code.
+    constexpr int code() const { return group_ ? Row(value_).group.code : Row(value_).readCode; }
 
-// One decoded or cleared value, named by meaning.
-struct Update {
-    Value value;
-    bool selection = false; // a list selection index, else a text
-    std::string text;
-    int index = -1;
-    Colour colour = Colour::Unchanged;
-
-    static Update Text(Value v, std::string s, Colour c = Colour::Unchanged) {
-        return Update{v, false, std::move(s), -1, c};
-    }
-    static Update Select(Value v, int i) { return Update{v, true, {}, i, Colour::Unchanged}; }
-    bool operator==(const Update& o) const {
-        return value == o.value && selection == o.selection && text == o.text && index == o.index &&
-               colour == o.colour;
-    }
+private:
+    constexpr ReadId(ValueId v, bool g) : value_(v), group_(g) {}
+    friend constexpr ReadId ReadOf(std::string_view name);
+    friend constexpr ReadId GroupReadOf(std::string_view name);
+    friend std::optional<ReadId> ReadOfCode(int code);
+    ValueId value_;
+    bool group_;
 };
 
-enum class ReadOp {
-    TempCh1,
-    TempCh2,
-    TempAll,
-    ModuleTemp,
-    Id,
-    Address,
-    Baud,
-    StopBits,
-    Parity,
-    SensorType,
-    UpdateSpeed,
-    BValueCh1,
-    BValueCh2,
-    BValueAll,
-    OffsetCh1,
-    OffsetCh2,
-    OffsetAll,
-    NtcCh1,
-    NtcCh2,
-    NtcAll,
-};
+// The read of one value, and of the group a value starts; for constant tables.
+constexpr ReadId ReadOf(std::string_view name) {
+    const ValueId id = Id(name);
+    if (Row(id).readCode == 0)
+        throw std::logic_error("the value has no read button");
+    return ReadId(id, false);
+}
+constexpr ReadId GroupReadOf(std::string_view name) {
+    const ValueId id = Id(name);
+    if (Row(id).group.code == 0)
+        throw std::logic_error("the value starts no group");
+    return ReadId(id, true);
+}
+// The read of a request code; none for codes without one.
+std::optional<ReadId> ReadOfCode(int code);
 
-// When a read uses its alternative register instead of the first one.
-enum class Alternative {
-    None,
-    FineTemperature, // the 0.01 degree registers while temp_High is ticked
-    CoarseOffset,    // the 0.1 degree offsets for model indexes 3 and up
-};
-
-// How the button clears the controls that will receive its values.
-enum class Clear { Blank, Empty, NoSelection };
-
-struct ReadRow {
-    ReadOp op;
-    int code;
-    Reg first;
-    Reg alternative;
-    Alternative when;
-    std::uint16_t count;
-    bool toAddressZero; // sent to address 0 whatever the address field holds
-    Clear clear;
-    bool colourRule; // fine readings off 25 degrees are marked red
-};
-
-const std::vector<ReadRow>& ReadRows();
-const ReadRow& RowOf(ReadOp op);
-// The row of a request code; none for codes without a decoder.
-const ReadRow* ReadRowOfCode(int code);
-
-struct ReadPlan {
-    int code;
-    std::vector<Update> cleared;
-    Request request;
-};
-
-// What a read button does, given the station byte, the state of temp_High and the model
+// What a read button sends, given the station byte, the state of temp_High and the model
 // index at the moment of the click.
-ReadPlan PlanRead(ReadOp op, std::uint8_t station, bool tempHigh, int modelIndex);
+Request PlanRead(ReadId read, std::uint8_t station, bool tempHigh, int modelIndex);
+// False for the group reads that always go to address 0, whatever the address field holds.
+bool ReadUsesAddress(ReadId read);
+// The values whose registers a request reads, in register order.
+std::vector<ValueId> ValuesRead(const Request& request);
 
-// False for the two block reads that always go to address 0, whatever the address field
-// holds.
-bool ReadUsesAddress(ReadOp op);
+// One decoded register word.
+struct Reading {
+    enum Kind {
+        Number,      // a signed value over its scale
+        Integer,     // an unsigned value, or a baud rate
+        Text,        // a code's meaning
+        SensorError, // the sentinel: no valid reading
+        Undecoded,   // a code beyond its table
+    } kind = Undecoded;
+    double number = 0;        // Number
+    std::int64_t integer = 0; // Integer
+    std::string text;         // the number as the window shows it, or the code's meaning
+    int index = -1;           // a code: its list index (the code less the model's base)
+    int scale = 1;            // Number: the register's scale
+    std::int32_t raw = 0;     // Number: the signed register value
+};
 
-// What the window knows at decode time.
-struct DecodeContext {
-    bool tempHigh = false;
-    int modelIndex = -1;
-    int sensorListCount = 5;
+// A register word of a value, read from one of its registers under a model index.
+Reading DecodeWord(const ValueRow& row, const Place& place, std::uint16_t word, int modelIndex);
+
+struct ValueReading {
+    ValueId value;
+    Reading reading;
 };
 
 // Why a reply with a correct CRC changed nothing.
@@ -108,24 +83,19 @@ enum class Refusal { None, NoDecoder, WrongFunction, WrongByteCount };
 const char* RefusalText(Refusal r);
 
 struct Decoded {
-    std::vector<Update> updates;
+    int code = 0; // the request code the answer was decoded under
+    std::vector<ValueReading> readings;
     Refusal refusal = Refusal::None;
 };
 
-// The updates a reply with a correct CRC makes under a request code. Only a well-formed
-// read reply (function 03, byte count matching the block) is decoded, and only from its
-// data bytes; anything else changes nothing.
-Decoded Decode(int requestCode, const ByteArray& block, const DecodeContext& ctx);
-std::vector<Update> DecodeReply(int requestCode, const ByteArray& block, const DecodeContext& ctx);
-
-// The register a row reads under the given conditions.
-const Register& ReadRegister(const ReadRow& row, bool tempHigh, int modelIndex);
+// The readings of a reply with a correct CRC to a request. Only a well-formed read reply
+// (function 03, byte count matching the block) is decoded, and only from its data bytes;
+// a value whose bytes are missing is left out.
+Decoded Decode(const Request& request, const ByteArray& block);
 
 // Scaled text: raw / divisor in single precision, shortest round-trip decimal text.
 std::string ScaledText(float raw, int divisor);
 
-// The command text of a read of count registers from reg.
-std::string ReadCommand(const std::string& addressByte, std::uint16_t reg, std::uint16_t count);
 // The scan's probe: the probe block, at address 0.
 Request ProbeRequest();
 

@@ -1,5 +1,6 @@
 #include "register_table.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,77 +17,64 @@ constexpr const char* kSensorDigital[] = {"DS18B20", "SHT2x", "SHT3x", "SHT4x", 
 constexpr const char* kSensorRtd[] = {"PT100", "PT1000"};
 constexpr const char* kSensorThermocouple[] = {"K", "J", "R", "S", "T", "E", "B", "N"};
 
+// The stop-bit codes of one and two stop bits.
+constexpr int kOneStopBit = 0;
+constexpr int kTwoStopBits = 2;
+
 template <std::size_t N> constexpr CodeTable Table(const char* const (&texts)[N]) {
     return CodeTable{texts, N};
 }
 
-constexpr Models N = ModelBit(kModelN), D = ModelBit(kModelD), H = ModelBit(kModelH),
-                 P = ModelBit(kModelP), K = ModelBit(kModelK);
+// Every register of a row.
+template <typename F> void ForEachPlace(const ValueRow& r, F f) {
+    for (const Place* p : {&r.plain, &r.fine, &r.coarse})
+        if (p->exists())
+            f(*p);
+}
 
-// clang-format off
-const std::vector<Register> kRegisters{
-    {Reg::ProbeBlock,        "probe_block",        0x0000, Value::None,              Type::Block},
-    {Reg::StationAddress,    "address",            0x001E, Value::StationAddress,    Type::Unsigned},
-    {Reg::BaudCode,          "baud",               0x001F, Value::BaudCode,          Type::Code, 1, false, kAllModels, Table(kBaudTexts)},
-    {Reg::ModuleTemperature, "module_temperature", 0x0020, Value::ModuleTemperature, Type::Signed, kScaleCoarse, true, N | K},
-    {Reg::HardwareId,        "id",                 0x0021, Value::HardwareId,        Type::Unsigned},
-    {Reg::StopBitsCode,      "stop_bits",          0x0022, Value::StopBitsCode,      Type::Code, 1, false, kAllModels, Table(kStopBitTexts)},
-    {Reg::ParityCode,        "parity",             0x0023, Value::ParityCode,        Type::Code, 1, false, kAllModels, Table(kParityTexts)},
-    {Reg::Restart,           "restart",            0x0025, Value::None,              Type::Command, 1, false, kAllModels},
-    {Reg::TempCh1,           "ch1_temperature",    0x0028, Value::Ch1Temperature,    Type::Signed, kScaleCoarse, true},
-    {Reg::TempCh2,           "ch2_temperature",    0x0029, Value::Ch2Temperature,    Type::Signed, kScaleCoarse, true},
-    {Reg::SensorType,        "sensor_type",        0x00DC, Value::SensorType,        Type::Code, 1, false, D | H | P | K},
-    {Reg::CommReset,         "comm_reset",         0x0109, Value::None,              Type::Command, 1, false, kAllModels},
-    {Reg::UpdateSpeed,       "update_speed",       0x0111, Value::UpdateSpeed,       Type::Unsigned, 1, false, D | H},
-    {Reg::OffsetFineCh1,     "ch1_offset",         0x01F4, Value::OffsetCh1,         Type::Signed, kScaleFine, false, N | D | H},
-    {Reg::OffsetFineCh2,     "ch2_offset",         0x01F5, Value::OffsetCh2,         Type::Signed, kScaleFine, false, N | D | H},
-    {Reg::BValueCh1,         "ch1_b_value",        0x0258, Value::BValueCh1,         Type::Unsigned, 1, false, N},
-    {Reg::BValueCh2,         "ch2_b_value",        0x0259, Value::BValueCh2,         Type::Unsigned, 1, false, N},
-    {Reg::TempFineCh1,       "ch1_temperature_fine", 0x02A8, Value::Ch1Temperature,  Type::Signed, kScaleFine, true, N | D | H},
-    {Reg::TempFineCh2,       "ch2_temperature_fine", 0x02A9, Value::Ch2Temperature,  Type::Signed, kScaleFine, true, N | D | H},
-    {Reg::OffsetCoarseCh1,   "ch1_offset_coarse",  0x02F8, Value::OffsetCh1,         Type::Signed, kScaleCoarse, false, P | K},
-    {Reg::OffsetCoarseCh2,   "ch2_offset_coarse",  0x02F9, Value::OffsetCh2,         Type::Signed, kScaleCoarse, false, P | K},
-    {Reg::NtcResistanceCh1,  "ch1_ntc_resistance", 0x0668, Value::NtcResistanceCh1,  Type::Unsigned, 1, false, N},
-    {Reg::NtcResistanceCh2,  "ch2_ntc_resistance", 0x0669, Value::NtcResistanceCh2,  Type::Unsigned, 1, false, N},
-};
-// clang-format on
+std::uint16_t Span(const ValueRow& r) {
+    return r.type == Type::Block ? kProbeBlockCount : 1;
+}
 
 } // namespace
 
-const std::vector<Register>& Registers() {
-    return kRegisters;
+std::optional<ValueId> Find(std::string_view name) {
+    for (std::size_t i = 0; i < RowCount(); ++i)
+        if (name == Row(IdAt(i)).name)
+            return IdAt(i);
+    return std::nullopt;
 }
 
-const Register& Row(Reg id) {
-    for (const Register& r : kRegisters)
-        if (r.id == id)
-            return r;
-    return kRegisters.front(); // every Reg has a row
-}
-
-const Register* RowAt(std::uint16_t address) {
-    for (const Register& r : kRegisters)
-        if (r.address == address)
-            return &r;
-    return nullptr;
-}
-
-const Register* RowNamed(const char* name) {
-    for (const Register& r : kRegisters)
-        if (std::strcmp(r.name, name) == 0)
-            return &r;
-    return nullptr;
+std::optional<Located> RowAt(std::uint16_t address) {
+    for (std::size_t i = 0; i < RowCount(); ++i) {
+        const ValueRow& r = Row(IdAt(i));
+        for (const Place* p : {&r.plain, &r.fine, &r.coarse})
+            if (p->exists() && p->address == address)
+                return Located{IdAt(i), p};
+    }
+    return std::nullopt;
 }
 
 std::uint16_t RegisterSpan() {
     std::uint16_t span = 0;
-    for (const Register& r : kRegisters) {
-        const auto end =
-            static_cast<std::uint16_t>(r.address + (r.type == Type::Block ? kProbeBlockCount : 1));
-        if (end > span)
-            span = end;
+    for (std::size_t i = 0; i < RowCount(); ++i) {
+        const ValueRow& r = Row(IdAt(i));
+        ForEachPlace(r, [&](const Place& p) {
+            const auto end = static_cast<std::uint16_t>(p.address + Span(r));
+            if (end > span)
+                span = end;
+        });
     }
     return span;
+}
+
+const Place& PlaceOf(const ValueRow& row, int modelIndex, bool fine) {
+    if (fine && row.fine.exists())
+        return row.fine;
+    // The offsets of model indexes 3 and up are in 0.1 degree registers.
+    if (modelIndex >= kModelP && row.coarse.exists())
+        return row.coarse;
+    return row.plain;
 }
 
 CodeTable BaudCodes() {
@@ -111,6 +99,26 @@ CodeTable SensorTypesThermocouple() {
     return Table(kSensorThermocouple);
 }
 
+CodeTable CodeTableOf(Codes codes, int modelIndex) {
+    switch (codes) {
+    case Codes::Baud:
+        return BaudCodes();
+    case Codes::StopBits:
+        return StopBitCodes();
+    case Codes::Parity:
+        return ParityCodes();
+    case Codes::Sensor:
+        if (modelIndex == kModelP)
+            return SensorTypesRtd();
+        if (modelIndex == kModelK)
+            return SensorTypesThermocouple();
+        return SensorTypesDigital();
+    case Codes::None:
+        break;
+    }
+    return {};
+}
+
 std::optional<int> BaudCodeOf(int rate) {
     for (std::size_t i = 1; i < std::size(kBaudTexts); ++i)
         if (std::atoi(kBaudTexts[i]) == rate)
@@ -122,6 +130,52 @@ std::optional<int> RateOfBaudCode(int code) {
     if (code <= 0 || code >= static_cast<int>(std::size(kBaudTexts)))
         return std::nullopt;
     return std::atoi(kBaudTexts[code]);
+}
+
+std::vector<int> ModuleRates() {
+    std::vector<int> rates;
+    for (int code = 1; code < static_cast<int>(std::size(kBaudTexts)); ++code)
+        if (code != kBaudCodeUnusable)
+            rates.push_back(*RateOfBaudCode(code));
+    return rates;
+}
+
+std::optional<int> ParityCodeOf(std::string_view name) {
+    for (int code = 0; code < static_cast<int>(std::size(kParityTexts)); ++code)
+        if (name == ParityNameOf(code))
+            return code;
+    return std::nullopt;
+}
+
+std::string ParityNameOf(int code) {
+    if (code < 0 || code >= static_cast<int>(std::size(kParityTexts)))
+        return {};
+    std::string s(kParityTexts[code]);
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+char ParityLetterOf(int code) {
+    return code > 0 && code < static_cast<int>(std::size(kParityTexts)) ? kParityTexts[code][0]
+                                                                        : 'N';
+}
+
+int StopBitsCodeOf(int stopBits) {
+    return stopBits == 2 ? kTwoStopBits : kOneStopBit;
+}
+
+int StopBitsOfCode(int code) {
+    return code == kTwoStopBits ? 2 : 1;
+}
+
+std::optional<int> ModelIndexOfLetter(std::string_view letter) {
+    if (letter.size() != 1)
+        return std::nullopt;
+    const auto at = kModelLetters.find(letter.front());
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return static_cast<int>(at);
 }
 
 } // namespace protocol

@@ -1,11 +1,17 @@
-// The TM60 module's Modbus interface as data: one row per register, with its type,
-// scale, sentinel, the models that offer it and its code table, plus the firmware
-// constants. The only place where a register address or a code-table entry is spelled.
+// The TM60 module's Modbus interface as data: one row per value, holding its registers
+// per model and resolution, type, scale, sentinel and code table, its name, unit and
+// range for tm60ctl, whether it can be written, and the window's request codes. The only
+// place where a register address, a request code or a code-table entry is spelled.
 #pragma once
+
+#include "firmware_codes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace protocol {
@@ -25,6 +31,8 @@ enum ModelIndex : int {
     kModelK = 4,
 };
 constexpr int kModelCount = 5;
+// The models' letters, by model index, as tm60ctl and tm60-sim take them.
+constexpr std::string_view kModelLetters = "NDHPK";
 
 // A set of models, one bit per model index.
 using Models = unsigned;
@@ -36,59 +44,24 @@ constexpr bool Offers(Models set, int modelIndex) {
     return modelIndex >= 0 && modelIndex < kModelCount && (set & ModelBit(modelIndex)) != 0;
 }
 
-// What a register holds, by meaning; the window binds each to one control.
-enum class Value {
-    None,
-    Ch1Temperature,
-    Ch2Temperature,
-    ModuleTemperature,
-    HardwareId,
-    StationAddress,
-    BaudCode,
-    StopBitsCode,
-    ParityCode,
-    SensorType,
-    UpdateSpeed,
-    BValueCh1,
-    BValueCh2,
-    OffsetCh1,
-    OffsetCh2,
-    NtcResistanceCh1,
-    NtcResistanceCh2,
-};
-
-enum class Reg {
-    ProbeBlock,
-    StationAddress,
-    BaudCode,
-    ModuleTemperature,
-    HardwareId,
-    StopBitsCode,
-    ParityCode,
-    Restart,
-    TempCh1,
-    TempCh2,
-    SensorType,
-    CommReset,
-    UpdateSpeed,
-    OffsetFineCh1,
-    OffsetFineCh2,
-    BValueCh1,
-    BValueCh2,
-    TempFineCh1,
-    TempFineCh2,
-    OffsetCoarseCh1,
-    OffsetCoarseCh2,
-    NtcResistanceCh1,
-    NtcResistanceCh2,
-};
-
 enum class Type {
     Signed,   // two's complement, divided by the scale
     Unsigned, // 0..65535
     Code,     // an index into a code table, in the low byte
     Command,  // written with a firmware constant (firmware_codes.h), never read
     Block,    // read as a whole, not decoded
+};
+
+// The code table of a Code value; the sensor list depends on the model.
+enum class Codes { None, Baud, StopBits, Parity, Sensor };
+
+// How the window's set button turns its field text into a word.
+enum class Encoding {
+    None,              // not written
+    ListCode,          // "00 CC": the list's code in the low byte
+    QuotientRemainder, // a 32-bit field text as quotient and remainder of 256
+    Signed16,          // a field text times the register's scale, rounded, 16 bits
+    Command,           // the register's firmware constant
 };
 
 // A list of texts, the index being the code.
@@ -98,17 +71,137 @@ struct CodeTable {
     const char* operator[](std::size_t i) const { return texts[i]; }
 };
 
-struct Register {
-    Reg id;
-    const char* name; // for scripts: lower case, words joined by '_'
-    std::uint16_t address;
-    Value value;
-    Type type;
-    int scale = 1;         // raw / scale is the value in its unit
-    bool sentinel = false; // the raw value kTempSentinel means no valid reading
-    Models models = kAllModels;
-    CodeTable codes{};
+// One register of a value: its address, the scale from raw to unit, the models that
+// have it. No models: the value has no such register.
+struct Place {
+    std::uint16_t address = 0;
+    int scale = 1;
+    Models models = 0;
+    constexpr bool exists() const { return models != 0; }
 };
+
+// A window button that reads this value and the rows after it in one frame.
+struct ReadGroup {
+    int code = 0;               // its request code; 0: none
+    int count = 0;              // registers
+    bool toAddressZero = false; // sent to address 0 whatever the address field holds
+};
+
+struct ValueRow {
+    const char* name = ""; // tm60ctl's name
+    Type type = Type::Unsigned;
+    Place plain;
+    Place fine;            // read instead while temp_High is ticked, or with --fine
+    Place coarse;          // used instead of `plain` on model indexes 3 and up
+    bool sentinel = false; // the raw value kTempSentinel means no valid reading
+    Codes codes = Codes::None;
+    const char* unit = "";
+    const char* range = ""; // for `names`
+    // tm60ctl's own bounds of a whole number written (the window's encoder takes more).
+    std::int32_t lowest = 0, highest = 0;
+    bool wrapsUnsigned = false; // reads back unsigned what was written as 16-bit signed
+    Encoding encoding = Encoding::None;
+    bool lineSetting = false;  // takes effect at the next restart
+    int readCode = 0;          // the window's request code of the value's read button
+    int writeCode = 0;         // the window's request code of its set button
+    ReadGroup group;           // the window's button reading it with its neighbours
+    bool pairWrite = false;    // the window's button writing it with the next row (10)
+    bool echoChecked = false;  // the answer to the write is checked against it
+    std::uint16_t command = 0; // a Command value's default firmware constant (firmware_codes.h)
+    double simStart = 0;       // in the value's unit: what a fresh simulated module holds
+
+    constexpr bool readable() const { return type != Type::Command && type != Type::Block; }
+    constexpr bool writable() const { return encoding != Encoding::None && type != Type::Command; }
+
+    // The row built up, a property at a time.
+    constexpr ValueRow Fine(std::uint16_t a, int s, Models m) const {
+        ValueRow r = *this;
+        r.fine = {a, s, m};
+        return r;
+    }
+    constexpr ValueRow Coarse(std::uint16_t a, int s, Models m) const {
+        ValueRow r = *this;
+        r.coarse = {a, s, m};
+        return r;
+    }
+    constexpr ValueRow Sentinel() const {
+        ValueRow r = *this;
+        r.sentinel = true;
+        return r;
+    }
+    constexpr ValueRow CodesOf(Codes c) const {
+        ValueRow r = *this;
+        r.codes = c;
+        return r;
+    }
+    constexpr ValueRow For(const char* u, const char* text) const {
+        ValueRow r = *this;
+        r.unit = u;
+        r.range = text;
+        return r;
+    }
+    constexpr ValueRow Bounds(std::int32_t lo, std::int32_t hi) const {
+        ValueRow r = *this;
+        r.lowest = lo;
+        r.highest = hi;
+        return r;
+    }
+    constexpr ValueRow WrapsUnsigned() const {
+        ValueRow r = *this;
+        r.wrapsUnsigned = true;
+        return r;
+    }
+    constexpr ValueRow Written(Encoding e, int code = 0) const {
+        ValueRow r = *this;
+        r.encoding = e;
+        r.writeCode = code;
+        return r;
+    }
+    constexpr ValueRow LineSetting() const {
+        ValueRow r = *this;
+        r.lineSetting = true;
+        return r;
+    }
+    constexpr ValueRow Read(int code) const {
+        ValueRow r = *this;
+        r.readCode = code;
+        return r;
+    }
+    constexpr ValueRow InGroup(ReadGroup g) const {
+        ValueRow r = *this;
+        r.group = g;
+        return r;
+    }
+    constexpr ValueRow PairWrite() const {
+        ValueRow r = *this;
+        r.pairWrite = true;
+        return r;
+    }
+    constexpr ValueRow EchoChecked() const {
+        ValueRow r = *this;
+        r.echoChecked = true;
+        return r;
+    }
+    constexpr ValueRow Constant(std::uint16_t c) const {
+        ValueRow r = *this;
+        r.command = c;
+        return r;
+    }
+    constexpr ValueRow SimStart(double v) const {
+        ValueRow r = *this;
+        r.simStart = v;
+        return r;
+    }
+};
+
+constexpr ValueRow Value(const char* name, Type t, std::uint16_t address, int scale = 1,
+                         Models models = kAllModels) {
+    ValueRow r;
+    r.name = name;
+    r.type = t;
+    r.plain = {address, scale, models};
+    return r;
+}
 
 // A temperature register holding this raw value has no valid reading.
 constexpr std::int16_t kTempSentinel = -2048;
@@ -132,15 +225,130 @@ constexpr int kThermocoupleCodeBase = 16;
 // The probe block read by the scan.
 constexpr std::uint16_t kProbeBlockCount = 5;
 
-// Every register the tool knows, in address order.
-const std::vector<Register>& Registers();
-const Register& Row(Reg id);
-// The row at an address; none for an address the table does not have.
-const Register* RowAt(std::uint16_t address);
-// The row of a name (see Register::name); none for an unknown name.
-const Register* RowNamed(const char* name);
+// The request code of a write whose answer is only logged.
+constexpr int kWriteCode = 0;
+
+namespace rows {
+
+constexpr const char* kDegrees = "°C";
+constexpr const char* kOhms = "Ω";
+constexpr Models N = ModelBit(kModelN), D = ModelBit(kModelD), H = ModelBit(kModelH),
+                 P = ModelBit(kModelP), K = ModelBit(kModelK);
+constexpr const char* kTempRange = "-327.68..327.67";
+constexpr const char* kOffsetRange = "-327.68..327.67; P, K: -3276.8..3276.7";
+constexpr const char* kWordRange = "0..65535";
+
+// Window buttons reading two values at once.
+constexpr ReadGroup kTempAll{6, 2, false};
+constexpr ReadGroup kBValueAll{28, 2, true};
+constexpr ReadGroup kOffsetAll{39, 2, true};
+constexpr ReadGroup kNtcAll{58, 2, false};
+
+using E = Encoding;
+using T = Type;
+
+// Every value, in tm60ctl's output order; the commands and the probe block after them.
+// clang-format off
+inline constexpr ValueRow kTable[] = {
+    Value("ch1", T::Signed, 0x0028, kScaleCoarse).Fine(0x02A8, kScaleFine, N | D | H).Sentinel()
+        .For(kDegrees, kTempRange).Read(2).InGroup(kTempAll).SimStart(25.0),
+    Value("ch2", T::Signed, 0x0029, kScaleCoarse).Fine(0x02A9, kScaleFine, N | D | H).Sentinel()
+        .For(kDegrees, kTempRange).Read(3).InGroup(kTempAll).SimStart(25.3),
+    Value("module-temp", T::Signed, 0x0020, kScaleCoarse, N | K).Sentinel()
+        .For(kDegrees, "-3276.8..3276.7").Read(8).SimStart(26.8),
+    Value("id", T::Unsigned, 0x0021).For("", kWordRange).Read(7),
+    Value("address", T::Unsigned, 0x001E).For("", "1..247").Bounds(kFirstStation, kLastStation)
+        .Written(E::QuotientRemainder).LineSetting().Read(9).SimStart(1),
+    Value("baud", T::Code, 0x001F).CodesOf(Codes::Baud)
+        .For("baud", "600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200")
+        .Written(E::ListCode).LineSetting().Read(10),
+    Value("stop-bits", T::Code, 0x0022).CodesOf(Codes::StopBits).For("", "1, 1.5, 2")
+        .Written(E::ListCode).LineSetting().Read(40),
+    Value("parity", T::Code, 0x0023).CodesOf(Codes::Parity).For("", "none, odd, even")
+        .Written(E::ListCode).LineSetting().Read(41),
+    Value("sensor", T::Code, 0x00DC, 1, D | H | P | K).CodesOf(Codes::Sensor)
+        .For("", "the model's sensors").Written(E::ListCode).Read(11),
+    Value("update-speed", T::Unsigned, 0x0111, 1, D | H).For("", kWordRange).Bounds(0, 0xFFFF)
+        .Written(E::QuotientRemainder).Read(12).SimStart(1),
+    Value("offset1", T::Signed, 0x01F4, kScaleFine, N | D | H).Coarse(0x02F8, kScaleCoarse, P | K)
+        .For(kDegrees, kOffsetRange).Written(E::Signed16).Read(31).InGroup(kOffsetAll)
+        .PairWrite().SimStart(0),
+    Value("offset2", T::Signed, 0x01F5, kScaleFine, N | D | H).Coarse(0x02F9, kScaleCoarse, P | K)
+        .For(kDegrees, kOffsetRange).Written(E::Signed16).Read(32).InGroup(kOffsetAll)
+        .SimStart(-0.2),
+    Value("b1", T::Unsigned, 0x0258, 1, N).For("", "-32768..65535").WrapsUnsigned()
+        .Written(E::Signed16).Read(20).InGroup(kBValueAll).PairWrite().SimStart(3950),
+    Value("b2", T::Unsigned, 0x0259, 1, N).For("", "-32768..65535").WrapsUnsigned()
+        .Written(E::Signed16).Read(21).InGroup(kBValueAll).SimStart(3950),
+    Value("ntc1", T::Unsigned, 0x0668, 1, N).For(kOhms, kWordRange).Read(50).InGroup(kNtcAll)
+        .SimStart(10000),
+    Value("ntc2", T::Unsigned, 0x0669, 1, N).For(kOhms, kWordRange).Read(51).InGroup(kNtcAll)
+        .SimStart(10050),
+    Value("restart", T::Command, 0x0025).Written(E::Command).Constant(kDefaultRestartCode),
+    Value("comm-reset", T::Command, 0x0109).Written(E::Command, 4).EchoChecked()
+        .Constant(kDefaultCommResetCode),
+    Value("probe-block", T::Block, 0x0000),
+};
+// clang-format on
+
+constexpr std::size_t kCount = sizeof kTable / sizeof kTable[0];
+
+constexpr bool Same(const char* a, std::string_view b) {
+    return std::string_view(a) == b;
+}
+
+} // namespace rows
+
+// A row of the table. Made only by a lookup, so it cannot name a row that is not there.
+class ValueId {
+public:
+    constexpr std::size_t index() const { return index_; }
+    constexpr bool operator==(ValueId o) const { return index_ == o.index_; }
+    constexpr bool operator!=(ValueId o) const { return index_ != o.index_; }
+    constexpr bool operator<(ValueId o) const { return index_ < o.index_; }
+
+private:
+    constexpr explicit ValueId(std::size_t index) : index_(index) {}
+    friend constexpr ValueId Id(std::string_view name);
+    friend constexpr ValueId IdAt(std::size_t index);
+    std::size_t index_;
+};
+
+// The row of a name, for constant tables: a name without a row does not compile there.
+constexpr ValueId Id(std::string_view name) {
+    for (std::size_t i = 0; i < rows::kCount; ++i)
+        if (rows::Same(rows::kTable[i].name, name))
+            return ValueId(i);
+    throw std::logic_error("no value row of that name");
+}
+// The row at a position of the table; positions past the end give the last row.
+constexpr ValueId IdAt(std::size_t index) {
+    return ValueId(index < rows::kCount ? index : rows::kCount - 1);
+}
+constexpr std::size_t RowCount() {
+    return rows::kCount;
+}
+
+constexpr const ValueRow& Row(ValueId id) {
+    return rows::kTable[id.index()];
+}
+
+// The row of a name typed by a user; none for an unknown name.
+std::optional<ValueId> Find(std::string_view name);
+
+// A register of the table and its row.
+struct Located {
+    ValueId id;
+    const Place* place;
+};
+// The register at an address; none for an address the table does not have.
+std::optional<Located> RowAt(std::uint16_t address);
 // One past the highest register address.
 std::uint16_t RegisterSpan();
+
+// The register of a value for a model index (kNoModel: as the window without a model)
+// and resolution (`fine`: the 0.01 degree temperatures).
+const Place& PlaceOf(const ValueRow& row, int modelIndex, bool fine);
 
 // Code tables.
 CodeTable BaudCodes();    // "不支持", "600" .. "115200"
@@ -150,13 +358,28 @@ CodeTable ModelNames();   // "TM60N" .. "TM60K"
 CodeTable SensorTypesDigital();
 CodeTable SensorTypesRtd();
 CodeTable SensorTypesThermocouple();
+// The code table of a row for a model; the sensor list is the model's.
+CodeTable CodeTableOf(Codes codes, int modelIndex);
 
 // The baud code of a rate, none when the table has no entry for it.
 std::optional<int> BaudCodeOf(int rate);
 // The rate of a baud code, none for "不支持" and unknown codes.
 std::optional<int> RateOfBaudCode(int code);
+// The rates the module takes, slowest first (every code but "不支持" and 43000).
+std::vector<int> ModuleRates();
 // 43000 baud is in the module's table but cannot be used; its entry gives way to 9600.
 constexpr int kBaudCodeUnusable = 8;
 constexpr int kBaudCode9600 = 5;
+
+// The parity and stop-bit codes of the module's registers, as the line names them.
+// Parity: 0 none, 1 odd, 2 even; stop bits: 0 one, 2 two (1 is 1.5).
+std::optional<int> ParityCodeOf(std::string_view name); // "none", "odd", "even"
+std::string ParityNameOf(int code);                     // "none" ..; "" for others
+char ParityLetterOf(int code);                          // 'N', 'O', 'E'
+int StopBitsCodeOf(int stopBits);                       // 1 -> 0, 2 -> 2
+int StopBitsOfCode(int code);                           // 2 -> 2, others 1
+
+// The model index of a letter ("N" .. "K"); none for anything else.
+std::optional<int> ModelIndexOfLetter(std::string_view letter);
 
 } // namespace protocol

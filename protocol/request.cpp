@@ -1,7 +1,5 @@
 #include "request.h"
 
-#include "register_table.h"
-
 namespace protocol {
 
 namespace {
@@ -14,16 +12,16 @@ void PutWord(ByteArray& b, std::uint16_t w) {
 } // namespace
 
 Request ReadRequest(std::uint8_t station, std::uint16_t first, std::uint16_t count) {
-    return Request{station, kFnReadHolding, first, count, {}};
+    return Request{station, kFnReadHolding, first, count, {}, {}};
 }
 
 Request WriteRequest(std::uint8_t station, std::uint16_t reg, std::uint16_t word) {
-    return Request{station, kFnWriteSingle, reg, 1, {word}};
+    return Request{station, kFnWriteSingle, reg, 1, {word}, {}};
 }
 
 Request WriteRequest(std::uint8_t station, std::uint16_t first, std::vector<std::uint16_t> words) {
     const auto count = static_cast<std::uint16_t>(words.size());
-    return Request{station, kFnWriteMultiple, first, count, std::move(words)};
+    return Request{station, kFnWriteMultiple, first, count, std::move(words), {}};
 }
 
 ByteArray RequestBytes(const Request& r) {

@@ -4,11 +4,29 @@
 #pragma once
 
 #include "frame_codec.h"
+#include "register_table.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace protocol {
+
+// How the answer to a request is taken, fixed when the request is made: its request
+// code, what the answer is checked or decoded as, and the model it was asked under.
+struct Recipe {
+    enum Reply {
+        Logged, // only logged
+        Values, // a read answer, decoded into the values of the registers asked for
+        Echo,   // the echo of the write, checked against the word written
+    };
+    int code = kWriteCode;
+    Reply reply = Logged;
+    int modelIndex = kNoModel;
+
+    bool operator==(const Recipe& o) const {
+        return code == o.code && reply == o.reply && modelIndex == o.modelIndex;
+    }
+};
 
 struct Request {
     std::uint8_t station = 0; // the address byte: 0 reaches any single module
@@ -16,10 +34,11 @@ struct Request {
     std::uint16_t first = 0;          // first register
     std::uint16_t count = 0;          // registers read (03) or written (10)
     std::vector<std::uint16_t> words; // the words written: one (06) or count (10)
+    Recipe recipe;
 
     bool operator==(const Request& o) const {
         return station == o.station && function == o.function && first == o.first &&
-               count == o.count && words == o.words;
+               count == o.count && words == o.words && recipe == o.recipe;
     }
 };
 

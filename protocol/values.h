@@ -1,7 +1,7 @@
-// The module's values by name, as scripts use them: which register holds each for a
-// model and resolution, its unit and range, and the decoding and encoding of one
-// register word. Decoding and encoding go through the window's own decoders and
-// encoders, so the command line and the window cannot disagree.
+// The module's values by name, as scripts use them: the value rows tm60ctl reads and
+// writes, the register of each for a model and resolution, and the decoding and encoding
+// of one register word through the window's own decoder and encoder, so the command line
+// and the window cannot disagree.
 #pragma once
 
 #include "reads.h"
@@ -12,44 +12,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace protocol {
 
-struct ValueInfo {
-    const char* name; // "ch1", "module-temp", ...
-    Value value;
-    ReadOp read; // the read of this value alone: it picks the register
-    bool writable;
-    WriteOp write; // when writable
-    const char* unit;
-    const char* range; // for `names`
-    // Line settings take effect at the next restart.
-    bool lineSetting = false;
-};
+using ValueInfo = ValueRow;
 
-// Every value, in output order.
-const std::vector<ValueInfo>& Values();
+// The rows of values, in output order (the commands and the probe block are not values).
+struct ValueRange {
+    const ValueRow* first;
+    const ValueRow* last;
+    const ValueRow* begin() const { return first; }
+    const ValueRow* end() const { return last; }
+};
+ValueRange Values();
 const ValueInfo* ValueNamed(std::string_view name);
 
 // The register of a value for a model index (kNoModel: as the window without a model)
 // and resolution (`fine`: the 0.01 degree temperatures).
-const Register& RegisterOf(const ValueInfo& v, int modelIndex, bool fine);
+const Place& RegisterOf(const ValueInfo& v, int modelIndex, bool fine);
 // Whether the value exists on the model; without a model, whether every model has it.
 bool OfferedBy(const ValueInfo& v, int modelIndex, bool fine);
 
 // The sensor list of a model, by sensor code minus the model's code base.
 CodeTable SensorList(int modelIndex);
 
-// One decoded register word.
-struct Reading {
-    enum Kind { Number, Integer, Text, SensorError, Undecoded } kind = Undecoded;
-    double number = 0;        // Number
-    std::int64_t integer = 0; // Integer
-    std::string text;         // the number as the window shows it, or the code's meaning
-};
-
-// Decodes a register word as the window's decoder does for the value's read.
+// Decodes a register word as the window's decoder does.
 Reading DecodeWord(const ValueInfo& v, std::uint16_t raw, int modelIndex, bool fine);
 
 // A single-register write of a value, from its text: the window's encoder, after the

@@ -1,62 +1,52 @@
-// The set buttons, restart and communication reset as data: one row per button with its
-// request code, register and encoding; the write encoders driven by those rows. Field
-// text in, command text or a typed error out.
+// The window's set buttons, restart and communication reset, driven by the value rows:
+// a button writes one value, or a value and the next row in one frame. Field text in,
+// a request or a typed error out.
 #pragma once
 
 #include "firmware_codes.h"
 #include "frame_codec.h"
 #include "register_table.h"
 #include "request.h"
-#include "request_codes.h"
 
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace protocol {
 
-enum class WriteOp {
-    Baud,
-    Parity,
-    StopBits,
-    SensorType,
-    UpdateSpeed,
-    Address,
-    BValueCh1,
-    BValueCh2,
-    BValueAll,
-    OffsetCh1,
-    OffsetCh2,
-    OffsetAll,
-    Restart,
-    CommReset,
+// A set button: a value alone, or the pair it starts.
+class WriteId {
+public:
+    constexpr ValueId value() const { return value_; }
+    constexpr bool pair() const { return pair_; }
+
+private:
+    constexpr WriteId(ValueId v, bool p) : value_(v), pair_(p) {}
+    friend constexpr WriteId WriteOf(std::string_view name);
+    friend constexpr WriteId PairWriteOf(std::string_view name);
+    ValueId value_;
+    bool pair_;
 };
 
-enum class Encoding {
-    ListCode,          // "00 CC": the list's code in the low byte
-    QuotientRemainder, // a 32-bit field text as quotient and remainder of 256
-    Signed16,          // a field text times the register's scale, rounded, 16 bits
-    Pair16,            // two such values written together (function 10)
-    Command,           // the register's firmware constant
-};
-
-struct WriteRow {
-    WriteOp op;
-    int code;
-    Reg first;
-    Reg coarse; // used instead for model indexes 3 and up (the offsets)
-    Encoding encoding;
-};
-
-const std::vector<WriteRow>& WriteRows();
-const WriteRow& RowOf(WriteOp op);
+// The write of one value, and of the pair a value starts; for constant tables.
+constexpr WriteId WriteOf(std::string_view name) {
+    const ValueId id = Id(name);
+    if (Row(id).encoding == Encoding::None)
+        throw std::logic_error("the value is not written");
+    return WriteId(id, false);
+}
+constexpr WriteId PairWriteOf(std::string_view name) {
+    const ValueId id = Id(name);
+    if (!Row(id).pairWrite)
+        throw std::logic_error("the value starts no pair");
+    return WriteId(id, true);
+}
 
 struct WriteInput {
-    std::string slaveAddr; // text of Slaveaddr
-    int listIndex = -1;    // selection of the button's list
-    std::string field1;    // the value field (channel 1 for the pairs)
-    std::string field2;    // channel 2 of the pairs
+    std::optional<std::uint8_t> station; // the station byte; none when the field is bad
+    int listIndex = -1;                  // selection of the button's list
+    std::string field1;                  // the value field (channel 1 for the pairs)
+    std::string field2;                  // channel 2 of the pairs
     int modelIndex = -1;
-    FirmwareCodes codes; // what the restart and the communication reset write
 };
 
 enum class WriteError {
@@ -67,21 +57,19 @@ enum class WriteError {
 
 struct WritePlan {
     WriteError error = WriteError::None;
-    int code = 0;
     Request request;
 };
 
-WritePlan PlanWrite(WriteOp op, const WriteInput& in);
+// The restart and the communication reset write `codes`.
+WritePlan PlanWrite(WriteId write, const WriteInput& in, const FirmwareCodes& codes = {});
 
-// The register a row writes for a model index.
-const Register& WriteRegister(const WriteRow& row, int modelIndex);
+// The word a number is written as, by the row's encoding at its register; none when it
+// does not fit. A list code is the list index.
+std::optional<std::uint16_t> EncodeNumber(const ValueRow& row, const Place& place, double value);
 
-// The firmware constant a Command row writes.
-std::uint16_t CommandCode(WriteOp op, const FirmwareCodes& codes);
-
-// True for the module's echo of the communication reset: a write echo whose value
-// bytes 4 and 5 are the reset code `code`.
-bool CommResetEchoMatches(const ByteArray& block, std::uint16_t code);
+// True when an answer is the echo of a write: a write echo (06) whose value bytes 4 and
+// 5 are the word written.
+bool EchoMatches(const Request& request, const ByteArray& block);
 
 // The quotient-and-remainder word of a 32-bit value: 0x012C for 300, 0x00FF for -1.
 std::uint16_t QuotientRemainderWord(std::int32_t v);

@@ -82,7 +82,6 @@ void frmMain::Form_Load() {
     oComm->InitObject(timerPCComm);
     engine_ = std::make_unique<device::RequestEngine>(*oComm, *Timer1);
     codes_ = settings::ReadFirmwareCodes();
-    engine_->setCommResetCode(codes_.commReset);
     ConnectEngine();
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);
@@ -94,9 +93,7 @@ void frmMain::Form_Load() {
 
 void frmMain::ConnectEngine() {
     device::RequestEngine* e = engine_.get();
-    connect(oComm.get(), &cComm::OnComm, e, &device::RequestEngine::oComm_OnComm);
-    connect(Timer1, &UiTimer::Tick, e, &device::RequestEngine::Timer1_Tick);
-    connect(e, &device::RequestEngine::Decoded, this, &frmMain::ApplyUpdates);
+    connect(e, &device::RequestEngine::Decoded, this, &frmMain::ApplyReadings);
     connect(e, &device::RequestEngine::Message, this, &frmMain::ShowEngineMessage);
     connect(e, &device::RequestEngine::FrameSent, this, [this](const ByteArray& frame) {
         if (AllowMonitor)
@@ -106,7 +103,6 @@ void frmMain::ConnectEngine() {
         if (AllowMonitor)
             AppendMonitor(tr("接收: ") + u"\r\n"_s + QString::fromStdString(GetHEXString(frame)));
     });
-    PushDecodeContext();
 }
 
 void frmMain::ShowEngineMessage(device::EngineMessage message) {

@@ -54,8 +54,6 @@ public:
     QString MonitorText() const;
 
     // Device operations.
-    void ReadClick(protocol::ReadOp op);
-    void WriteClick(protocol::WriteOp op);
     void MODEL_X_Click();
     void bt_Guard();
 
@@ -81,9 +79,11 @@ private:
     void FillPortList();
     void ConnectDeviceButtons();
     void ConnectEngine();
-    void ApplyUpdates(const std::vector<protocol::Update>& updates);
+    void ReadClick(protocol::ReadId read);
+    void WriteClick(protocol::WriteId write, protocol::WriteInput in);
+    void ClearTargets(const std::vector<protocol::ValueId>& values);
+    void ApplyReadings(const protocol::Decoded& decoded);
     void ShowEngineMessage(device::EngineMessage message);
-    void PushDecodeContext();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void NewDetector();
     void ReleaseDetector();

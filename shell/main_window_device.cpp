@@ -12,11 +12,14 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
-using protocol::ReadOp;
-using protocol::Value;
-using protocol::WriteOp;
+using protocol::GroupReadOf;
+using protocol::Id;
+using protocol::PairWriteOf;
+using protocol::ReadOf;
+using protocol::WriteOf;
 
 namespace {
 
@@ -26,97 +29,121 @@ using ListBox = QComboBox* frmMainUi::*;
 
 struct ReadBinding {
     Button button;
-    ReadOp op;
+    protocol::ReadId read;
+    bool colourRule = false; // fine readings off 25 degrees are marked red
 };
 
-// A set button, its operation and the controls it takes its input from.
+// A set button, its write and the controls it takes its input from.
 struct WriteBinding {
     Button button;
-    WriteOp op;
+    protocol::WriteId write;
     ListBox list = nullptr;
     Box field1 = nullptr;
     Box field2 = nullptr;
 };
 
+// How a read button clears the box of a value it reads.
+enum class Clear { Blank, Empty };
+
 // The control that shows a value: a text box or a list.
 struct ValueBinding {
-    Value value;
+    protocol::ValueId value;
     Box box = nullptr;
+    Clear clear = Clear::Blank;
     ListBox list = nullptr;
 };
 
 using U = frmMainUi;
 
 // clang-format off
-const ReadBinding kReads[] = {
-    {&U::Command8,  ReadOp::TempCh1},     {&U::Command9,  ReadOp::TempCh2},
-    {&U::Command12, ReadOp::TempAll},     {&U::Command25, ReadOp::ModuleTemp},
-    {&U::Command58, ReadOp::Id},          {&U::Command20, ReadOp::Address},
-    {&U::Command7,  ReadOp::Baud},        {&U::Command65, ReadOp::StopBits},
-    {&U::Command57, ReadOp::Parity},      {&U::Command10, ReadOp::SensorType},
-    {&U::Command15, ReadOp::UpdateSpeed}, {&U::Command27, ReadOp::BValueCh1},
-    {&U::Command40, ReadOp::BValueCh2},   {&U::Command54, ReadOp::BValueAll},
-    {&U::Command2,  ReadOp::OffsetCh1},   {&U::Command14, ReadOp::OffsetCh2},
-    {&U::Command22, ReadOp::OffsetAll},   {&U::Command70, ReadOp::NtcCh1},
-    {&U::Command69, ReadOp::NtcCh2},      {&U::Command66, ReadOp::NtcAll},
+constexpr ReadBinding kReads[] = {
+    {&U::Command8,  ReadOf("ch1")},          {&U::Command9,  ReadOf("ch2")},
+    {&U::Command12, GroupReadOf("ch1"), true}, {&U::Command25, ReadOf("module-temp")},
+    {&U::Command58, ReadOf("id")},           {&U::Command20, ReadOf("address")},
+    {&U::Command7,  ReadOf("baud")},         {&U::Command65, ReadOf("stop-bits")},
+    {&U::Command57, ReadOf("parity")},       {&U::Command10, ReadOf("sensor")},
+    {&U::Command15, ReadOf("update-speed")}, {&U::Command27, ReadOf("b1")},
+    {&U::Command40, ReadOf("b2")},           {&U::Command54, GroupReadOf("b1")},
+    {&U::Command2,  ReadOf("offset1")},      {&U::Command14, ReadOf("offset2")},
+    {&U::Command22, GroupReadOf("offset1")}, {&U::Command70, ReadOf("ntc1")},
+    {&U::Command69, ReadOf("ntc2")},         {&U::Command66, GroupReadOf("ntc1")},
 };
 
-const WriteBinding kWrites[] = {
-    {&U::Command6,  WriteOp::Baud,        &U::bt},
-    {&U::Command60, WriteOp::Parity,      &U::usart_PS},
-    {&U::Command64, WriteOp::StopBits,    &U::usart_stop},
-    {&U::Command11, WriteOp::SensorType,  &U::sensor_TYPE},
-    {&U::Command16, WriteOp::UpdateSpeed, nullptr, &U::Update_speed},
-    {&U::Command21, WriteOp::Address,     nullptr, &U::fhGPRSaddr},
-    {&U::Command26, WriteOp::BValueCh1,   nullptr, &U::Array_type_CH1},
-    {&U::Command41, WriteOp::BValueCh2,   nullptr, &U::Array_type_CH2},
-    {&U::Command55, WriteOp::BValueAll,   nullptr, &U::Array_type_CH1, &U::Array_type_CH2},
-    {&U::Command3,  WriteOp::OffsetCh1,   nullptr, &U::just1},
-    {&U::Command13, WriteOp::OffsetCh2,   nullptr, &U::just2},
-    {&U::Command19, WriteOp::OffsetAll,   nullptr, &U::just1, &U::just2},
-    {&U::Command59, WriteOp::Restart},
-    {&U::Command61, WriteOp::CommReset},
+constexpr WriteBinding kWrites[] = {
+    {&U::Command6,  WriteOf("baud"),         &U::bt},
+    {&U::Command60, WriteOf("parity"),       &U::usart_PS},
+    {&U::Command64, WriteOf("stop-bits"),    &U::usart_stop},
+    {&U::Command11, WriteOf("sensor"),       &U::sensor_TYPE},
+    {&U::Command16, WriteOf("update-speed"), nullptr, &U::Update_speed},
+    {&U::Command21, WriteOf("address"),      nullptr, &U::fhGPRSaddr},
+    {&U::Command26, WriteOf("b1"),           nullptr, &U::Array_type_CH1},
+    {&U::Command41, WriteOf("b2"),           nullptr, &U::Array_type_CH2},
+    {&U::Command55, PairWriteOf("b1"),       nullptr, &U::Array_type_CH1, &U::Array_type_CH2},
+    {&U::Command3,  WriteOf("offset1"),      nullptr, &U::just1},
+    {&U::Command13, WriteOf("offset2"),      nullptr, &U::just2},
+    {&U::Command19, PairWriteOf("offset1"),  nullptr, &U::just1, &U::just2},
+    {&U::Command59, WriteOf("restart")},
+    {&U::Command61, WriteOf("comm-reset")},
 };
 
-const ValueBinding kValues[] = {
-    {Value::Ch1Temperature,    &U::CH1},
-    {Value::Ch2Temperature,    &U::CH2},
-    {Value::ModuleTemperature, &U::NtcTemp},
-    {Value::HardwareId,        &U::random_ID},
-    {Value::StationAddress,    &U::fhGPRSaddr},
-    {Value::UpdateSpeed,       &U::Update_speed},
-    {Value::BValueCh1,         &U::Array_type_CH1},
-    {Value::BValueCh2,         &U::Array_type_CH2},
-    {Value::OffsetCh1,         &U::just1},
-    {Value::OffsetCh2,         &U::just2},
-    {Value::NtcResistanceCh1,  &U::RES0},
-    {Value::NtcResistanceCh2,  &U::RES1},
-    {Value::BaudCode,          nullptr, &U::bt},
-    {Value::SensorType,        nullptr, &U::sensor_TYPE},
-    {Value::StopBitsCode,      nullptr, &U::usart_stop},
-    {Value::ParityCode,        nullptr, &U::usart_PS},
+constexpr ValueBinding kValues[] = {
+    {Id("ch1"),          &U::CH1},
+    {Id("ch2"),          &U::CH2},
+    {Id("module-temp"),  &U::NtcTemp,        Clear::Empty},
+    {Id("id"),           &U::random_ID,      Clear::Empty},
+    {Id("address"),      &U::fhGPRSaddr},
+    {Id("update-speed"), &U::Update_speed},
+    {Id("b1"),           &U::Array_type_CH1, Clear::Empty},
+    {Id("b2"),           &U::Array_type_CH2, Clear::Empty},
+    {Id("offset1"),      &U::just1},
+    {Id("offset2"),      &U::just2},
+    {Id("ntc1"),         &U::RES0,           Clear::Empty},
+    {Id("ntc2"),         &U::RES1,           Clear::Empty},
+    {Id("baud"),         nullptr, Clear::Blank, &U::bt},
+    {Id("sensor"),       nullptr, Clear::Blank, &U::sensor_TYPE},
+    {Id("stop-bits"),    nullptr, Clear::Blank, &U::usart_stop},
+    {Id("parity"),       nullptr, Clear::Blank, &U::usart_PS},
 };
 // clang-format on
 
-const WriteBinding& BindingOf(WriteOp op) {
-    for (const WriteBinding& b : kWrites)
-        if (b.op == op)
-            return b;
-    return kWrites[0]; // every WriteOp has a binding
-}
-
 std::string Text(const QLineEdit* box) {
     return box ? box->text().toStdString() : std::string();
+}
+
+// What a set button takes from its list and fields.
+protocol::WriteInput InputOf(const frmMainUi& ui, const WriteBinding& b) {
+    protocol::WriteInput in;
+    if (b.list)
+        in.listIndex = (ui.*b.list)->currentIndex();
+    if (b.field1)
+        in.field1 = Text(ui.*b.field1);
+    if (b.field2)
+        in.field2 = Text(ui.*b.field2);
+    return in;
+}
+
+// Whether the read with this request code marks fine readings by colour.
+bool ColourRuleOf(int code) {
+    for (const ReadBinding& b : kReads)
+        if (b.read.code() == code)
+            return b.colourRule;
+    return false;
+}
+
+// A temperature read off 25 degrees by more than 0.05.
+bool OffTwentyFive(std::int32_t raw) {
+    return raw > 2505 || raw < 2495;
 }
 
 } // namespace
 
 void frmMain::ConnectDeviceButtons() {
     for (const ReadBinding& b : kReads)
-        connect(this->*b.button, &QPushButton::clicked, this, [this, op = b.op] { ReadClick(op); });
+        connect(this->*b.button, &QPushButton::clicked, this,
+                [this, read = b.read] { ReadClick(read); });
     for (const WriteBinding& b : kWrites)
         connect(this->*b.button, &QPushButton::clicked, this,
-                [this, op = b.op] { WriteClick(op); });
+                [this, &b] { WriteClick(b.write, InputOf(*this, b)); });
 
     connect(Command24, &QPushButton::clicked, this, [this] {
         just1->setText(u"0"_s);
@@ -132,10 +159,6 @@ void frmMain::ConnectDeviceButtons() {
     connect(bt, &QComboBox::currentIndexChanged, this, &frmMain::bt_Guard);
     connect(bt, &QComboBox::currentTextChanged, this, &frmMain::bt_Guard);
     bt->installEventFilter(this);
-
-    // What the decoders read at decode time.
-    connect(temp_High, &QCheckBox::toggled, this, &frmMain::PushDecodeContext);
-    connect(MODEL_X, &QComboBox::currentIndexChanged, this, &frmMain::PushDecodeContext);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -157,41 +180,26 @@ QString frmMain::MonitorText() const {
     return monitor_->Text();
 }
 
-void frmMain::PushDecodeContext() {
-    if (engine_)
-        engine_->setDecodeContext(
-            {temp_High->isChecked(), MODEL_X->currentIndex(), sensor_TYPE->count()});
-}
-
-void frmMain::ReadClick(ReadOp op) {
+void frmMain::ReadClick(protocol::ReadId read) {
     if (!engine_)
         return;
-    const auto aa = protocol::StationByte(Slaveaddr->text().toStdString());
-    if (!aa && protocol::ReadUsesAddress(op)) {
+    const auto station = protocol::StationByte(Slaveaddr->text().toStdString());
+    if (!station && protocol::ReadUsesAddress(read)) {
         ShowMessage(tr("输入值无效!"), QMessageBox::Information);
         return;
     }
-    const protocol::ReadPlan plan =
-        protocol::PlanRead(op, aa.value_or(0), temp_High->isChecked(), MODEL_X->currentIndex());
-    ApplyUpdates(plan.cleared);
-    engine_->Send(plan.code, protocol::CommandText(plan.request));
+    const protocol::Request request = protocol::PlanRead(
+        read, station.value_or(0), temp_High->isChecked(), MODEL_X->currentIndex());
+    ClearTargets(protocol::ValuesRead(request));
+    engine_->Send(request);
 }
 
-void frmMain::WriteClick(WriteOp op) {
+void frmMain::WriteClick(protocol::WriteId write, protocol::WriteInput in) {
     if (!engine_)
         return;
-    const WriteBinding& b = BindingOf(op);
-    protocol::WriteInput in;
-    in.slaveAddr = Slaveaddr->text().toStdString();
+    in.station = protocol::StationByte(Slaveaddr->text().toStdString());
     in.modelIndex = MODEL_X->currentIndex();
-    in.codes = codes_;
-    if (b.list)
-        in.listIndex = (this->*b.list)->currentIndex();
-    if (b.field1)
-        in.field1 = Text(this->*b.field1);
-    if (b.field2)
-        in.field2 = Text(this->*b.field2);
-    const protocol::WritePlan plan = protocol::PlanWrite(op, in);
+    const protocol::WritePlan plan = protocol::PlanWrite(write, in, codes_);
     switch (plan.error) {
     case protocol::WriteError::NeedsSelection:
         ShowMessage(tr("请先选择") + u"\r\n"_s);
@@ -202,53 +210,79 @@ void frmMain::WriteClick(WriteOp op) {
     case protocol::WriteError::None:
         break;
     }
-    engine_->Send(plan.code, protocol::CommandText(plan.request));
+    engine_->Send(plan.request);
 }
 
-void frmMain::ApplyUpdates(const std::vector<protocol::Update>& updates) {
-    for (const protocol::Update& u : updates) {
+void frmMain::ClearTargets(const std::vector<protocol::ValueId>& values) {
+    for (protocol::ValueId v : values)
         for (const ValueBinding& b : kValues) {
-            if (b.value != u.value)
+            if (b.value != v)
                 continue;
-            if (b.list && u.selection) {
-                (this->*b.list)->setCurrentIndex(u.index);
-            } else if (b.box) {
-                QLineEdit* box = this->*b.box;
-                box->setText(QString::fromStdString(u.text));
-                if (u.colour != protocol::Colour::Unchanged) {
-                    QPalette p = box->palette();
-                    p.setColor(QPalette::Text, u.colour == protocol::Colour::Red
-                                                   ? QColor(255, 0, 0)
-                                                   : palette().color(QPalette::ButtonText));
-                    box->setPalette(p);
-                }
+            if (b.list)
+                (this->*b.list)->setCurrentIndex(-1);
+            else
+                (this->*b.box)->setText(b.clear == Clear::Blank ? u" "_s : QString());
+        }
+}
+
+void frmMain::ApplyReadings(const protocol::Decoded& decoded) {
+    const bool colourRule = ColourRuleOf(decoded.code);
+    for (const protocol::ValueReading& v : decoded.readings) {
+        const protocol::Reading& r = v.reading;
+        for (const ValueBinding& b : kValues) {
+            if (b.value != v.value)
+                continue;
+            if (b.list) {
+                QComboBox* list = this->*b.list;
+                // -1 is a valid outcome: the list is left without selection.
+                if (r.index >= -1 && r.index < list->count())
+                    list->setCurrentIndex(r.index);
+                continue;
+            }
+            QLineEdit* box = this->*b.box;
+            if (r.kind == protocol::Reading::SensorError) {
+                box->setText(u"错误"_s);
+                continue;
+            }
+            box->setText(QString::fromStdString(r.text));
+            if (colourRule && r.kind == protocol::Reading::Number &&
+                r.scale == protocol::kScaleFine) {
+                QPalette p = box->palette();
+                p.setColor(QPalette::Text, OffTwentyFive(r.raw)
+                                               ? QColor(255, 0, 0)
+                                               : palette().color(QPalette::ButtonText));
+                box->setPalette(p);
             }
         }
     }
 }
 
 void frmMain::MODEL_X_Click() {
-    const std::vector<QWidget*> groups[] = {
-        {Frame4, Command26, Command27, Command41, Command40, Command55, Command54, Array_type_CH1,
-         Array_type_CH2},
-        {Frame8, RES0, Command70, Command69, Command66},
-        {Frame6, NtcTemp, Command25},
-        {Frame10, Command16, Command15, Update_speed},
-        {Frame9, Command11, sensor_TYPE, Command10},
-        {temp_High},
+    using protocol::Group;
+    const std::pair<Group, std::vector<QWidget*>> groups[] = {
+        {Group::BValue,
+         {Frame4, Command26, Command27, Command41, Command40, Command55, Command54, Array_type_CH1,
+          Array_type_CH2}},
+        {Group::NtcResistance, {Frame8, RES0, Command70, Command69, Command66}},
+        {Group::ModuleTemperature, {Frame6, NtcTemp, Command25}},
+        {Group::UpdateSpeed, {Frame10, Command16, Command15, Update_speed}},
+        {Group::SensorType, {Frame9, Command11, sensor_TYPE, Command10}},
+        {Group::Resolution, {temp_High}},
     };
+    // Every group is disabled first, in this order.
     for (const auto& group : groups)
-        for (QWidget* w : group)
+        for (QWidget* w : group.second)
             w->setEnabled(false);
     const protocol::Profile profile = protocol::ProfileFor(MODEL_X->currentIndex());
-    for (protocol::Group g : profile.enabled)
-        for (QWidget* w : groups[static_cast<int>(g)])
-            w->setEnabled(true);
+    for (const auto& group : groups)
+        if (std::find(profile.enabled.begin(), profile.enabled.end(), group.first) !=
+            profile.enabled.end())
+            for (QWidget* w : group.second)
+                w->setEnabled(true);
     if (profile.replacesSensorList) {
         sensor_TYPE->clear();
         for (std::size_t i = 0; i < profile.sensorList.size; ++i)
             sensor_TYPE->addItem(QString::fromUtf8(profile.sensorList[i]), static_cast<int>(i));
         sensor_TYPE->setCurrentIndex(-1);
     }
-    PushDecodeContext();
 }

@@ -6,7 +6,7 @@
     <message>
         <source>TM60 变送器 调试软件 </source>
         <translatorcomment>window title; the maker&apos;s web address follows</translatorcomment>
-        <translation>TM60 Transmitter Debugging Tool </translation>
+        <translation>TM60 Transmitter Configuration Tool </translation>
     </message>
     <message>
         <source>发送: </source>
@@ -29,7 +29,7 @@
     <message>
         <source>复位成功</source>
         <translatorcomment>the module&apos;s communication reset worked</translatorcomment>
-        <translation>Reset succeeded</translation>
+        <translation>Comm. settings reset</translation>
     </message>
     <message>
         <source>未发现串口!</source>
@@ -46,7 +46,7 @@
     <message>
         <source>请先选择</source>
         <translatorcomment>a set button whose list has no entry chosen</translatorcomment>
-        <translation>Please select first</translation>
+        <translation>Choose a value first</translation>
     </message>
     <message>
         <source>不支持</source>
@@ -55,7 +55,7 @@
     </message>
     <message>
         <source>TM60 调试软件</source>
-        <translation>TM60 Debug Tool</translation>
+        <translation>TM60 Transmitter Configuration Tool</translation>
     </message>
     <message>
         <source>通迅口</source>
@@ -106,11 +106,12 @@
     <message>
         <source>复位通信参数</source>
         <translatorcomment>resets the module&apos;s baud rate, parity, stop bits and address</translatorcomment>
-        <translation>Reset comm.</translation>
+        <translation>Reset comm.
+settings</translation>
     </message>
     <message>
         <source>在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1</source>
-        <translation>Sent within 2 s of the module&apos;s power-up, this resets baud rate, parity, stop bits and station address to 9600, 8 N 1, 1</translation>
+        <translation>Works only within 2 s of the module&apos;s power-up: sets 9600 baud, 8 N 1 and station address 1</translation>
     </message>
     <message>
         <source>重启模块</source>
@@ -128,12 +129,12 @@
     </message>
     <message>
         <source>需要配置的设备的站地址</source>
-        <translation>Station address of the device to configure</translation>
+        <translation>Station address of the module to configure</translation>
     </message>
     <message>
         <source>实时温度(℃)</source>
         <translatorcomment>live channel temperatures; the 0.01 check box sits right of it</translatorcomment>
-        <translation>Temp. (℃)</translation>
+        <translation>Temperature °C</translation>
     </message>
     <message>
         <source>0.01度</source>
@@ -164,7 +165,7 @@
     <message>
         <source>Reset</source>
         <translatorcomment>puts the default values into the fields</translatorcomment>
-        <translation>Reset</translation>
+        <translation>Defaults</translation>
     </message>
     <message>
         <source>设置</source>
@@ -185,7 +186,7 @@
     <message>
         <source>传感器B值设置</source>
         <translatorcomment>NTC B values</translatorcomment>
-        <translation>Sensor B value</translation>
+        <translation>NTC B value</translation>
     </message>
     <message>
         <source>设置范围为(-12.8~12.7)</source>
@@ -210,7 +211,7 @@
     </message>
     <message>
         <source>PC端不支持1.5，可使用2.0停止位测试</source>
-        <translation>The PC side does not support 1.5; test with 2.0 stop bits</translation>
+        <translation>This PC cannot use 1.5 stop bits; test with 2</translation>
     </message>
     <message>
         <source>校验</source>
@@ -219,12 +220,12 @@
     <message>
         <source>可设置为物理量或AD值显示</source>
         <translatorcomment>tooltip as the original program has it, also on the parity list</translatorcomment>
-        <translation>Can show a physical quantity or the AD value</translation>
+        <translation>Shows the measured value or the raw AD value</translation>
     </message>
     <message>
         <source>模块温度</source>
         <translatorcomment>the module&apos;s own temperature</translatorcomment>
-        <translation>Module temp.</translation>
+        <translation>Module temperature</translation>
     </message>
     <message>
         <source>ID</source>
@@ -232,7 +233,7 @@
     </message>
     <message>
         <source>硬件随机编号</source>
-        <translation>Hardware random number</translation>
+        <translation>Hardware ID</translation>
     </message>
     <message>
         <source>传感器类型</source>
@@ -240,7 +241,7 @@
     </message>
     <message>
         <source>传感器更新速度设置</source>
-        <translation>Sensor update speed</translation>
+        <translation>Update rate</translation>
     </message>
     <message>
         <source>本软件不支持43000波特率</source>
@@ -248,7 +249,7 @@
     </message>
     <message>
         <source>传感器B值可随便设置,正负温测量，</source>
-        <translation>The sensor B value can be set freely; positive and negative temperatures are measured,</translation>
+        <translation>Any NTC B value can be set; temperatures above and below zero are measured,</translation>
     </message>
     <message>
         <source>温度精确到一位小数点</source>
@@ -263,12 +264,12 @@
     <message>
         <source>开始检测: COM-%1, 波特率 = %2</source>
         <translatorcomment>auto search line; %1 port number, %2 rate</translatorcomment>
-        <translation>Probing: COM-%1, baud rate = %2</translation>
+        <translation>Trying COM%1 at %2 baud</translation>
     </message>
     <message>
         <source>完成检测: COM-%1, 波特率 = %2, %3</source>
         <translatorcomment>%3 is the outcome below</translatorcomment>
-        <translation>Probed: COM-%1, baud rate = %2, %3</translation>
+        <translation>COM%1 at %2 baud: %3</translation>
     </message>
     <message>
         <source>通讯正常</source>
@@ -300,7 +301,7 @@
     <message>
         <source>TM60 温度变送模块调试软件 </source>
         <translatorcomment>splash; the maker&apos;s name and version follow</translatorcomment>
-        <translation>TM60 Temperature Transmitter Debugging Software </translation>
+        <translation>TM60 Transmitter Configuration Tool </translation>
     </message>
 </context>
 </TS>

@@ -77,7 +77,11 @@ TEST_P(RawWord, ReadsAsTextAndJson) {
     const WordRow& r = GetParam();
     const ValueInfo* v = ValueNamed(r.value);
     ASSERT_NE(v, nullptr);
-    const Reading got = DecodeWord(*v, r.raw, r.model, r.fine);
+    cli::Options o;
+    o.modelIndex = r.model;
+    o.fine = r.fine;
+    // As tm60ctl prints it: the sensor error reads "error".
+    const Reading got = cli::DecodeWord(*v, r.raw, o);
     EXPECT_EQ(got.text, r.text);
     EXPECT_EQ(cli::JsonOf(got).dump(), r.json);
 }

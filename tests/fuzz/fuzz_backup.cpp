@@ -17,7 +17,7 @@ void Require(bool condition) {
 
 void CheckValueText(const std::string& text) {
     for (const protocol::ValueInfo& v : protocol::Values()) {
-        if (!v.writable)
+        if (!v.writable())
             continue;
         for (int model = protocol::kNoModel; model < protocol::kModelCount; ++model) {
             std::string error;
@@ -25,8 +25,7 @@ void CheckValueText(const std::string& text) {
             Require(w.has_value() == error.empty());
             if (!w)
                 continue;
-            Require(w->address ==
-                    protocol::WriteRegister(protocol::RowOf(v.write), model).address);
+            Require(w->address == protocol::RegisterOf(v, model, false).address);
             // What the module would read back, written again, is the same word.
             const protocol::Reading back = protocol::DecodeWord(v, w->word, model, false);
             std::string again;

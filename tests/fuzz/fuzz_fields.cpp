@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,10 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)protocol::ParseFieldNumber(rest);
     (void)protocol::FieldInt32(rest);
 
-    for (const protocol::WriteRow& row : protocol::WriteRows())
+    std::vector<protocol::WriteId> writes;
+    for (std::size_t i = 0; i < protocol::RowCount(); ++i) {
+        const protocol::ValueRow& row = protocol::Row(protocol::IdAt(i));
+        if (row.encoding != protocol::Encoding::None)
+            writes.push_back(protocol::WriteOf(row.name));
+        if (row.pairWrite)
+            writes.push_back(protocol::PairWriteOf(row.name));
+    }
+    for (const protocol::WriteId write : writes)
         for (int model = protocol::kNoModel; model < protocol::kModelCount; ++model) {
-            const protocol::WritePlan plan =
-                protocol::PlanWrite(row.op, {parts[0], listIndex, parts[1], parts[2], model, {}});
+            const protocol::WritePlan plan = protocol::PlanWrite(
+                write, {protocol::StationByte(parts[0]), listIndex, parts[1], parts[2], model});
             if (plan.error != protocol::WriteError::None)
                 continue;
             const ByteArray frame = protocol::RequestFrame(plan.request);

@@ -1,5 +1,5 @@
 // The reply path on an arbitrary block of up to 20,481 bytes: the CRC check and the
-// decoding under every request code, both resolutions and every model, on the block as
+// decoding under every request, both resolutions and every model, on the block as
 // it came and with a correct CRC put on its end.
 #include "frame_codec.h"
 #include "reads.h"
@@ -13,31 +13,30 @@
 namespace {
 
 constexpr std::size_t kMaxBlock = 20481;
-// Every read's code, and codes without a decoder.
-std::vector<int> Codes() {
-    std::vector<int> codes{protocol::code::kScan, protocol::code::kWrite,
-                           protocol::code::kCommReset, 99};
-    for (const protocol::ReadRow& row : protocol::ReadRows())
-        codes.push_back(row.code);
-    return codes;
+// Every read button at both resolutions and under every model, every write.
+std::vector<protocol::Request> Requests() {
+    std::vector<protocol::Request> out;
+    for (int code = 0; code < 100; ++code)
+        if (const auto read = protocol::ReadOfCode(code))
+            for (bool high : {false, true})
+                for (int model = protocol::kNoModel; model < protocol::kModelCount; ++model)
+                    out.push_back(protocol::PlanRead(*read, 1, high, model));
+    protocol::WriteInput in;
+    in.station = 1;
+    out.push_back(protocol::PlanWrite(protocol::WriteOf("restart"), in).request);
+    out.push_back(protocol::PlanWrite(protocol::WriteOf("comm-reset"), in).request);
+    return out;
 }
 
 void Decode(const ByteArray& block) {
     (void)CheckCRC(block, static_cast<int>(block.size()));
-    static const std::vector<int> codes = Codes();
-    for (int code : codes)
-        for (bool high : {false, true})
-            for (int model = protocol::kNoModel; model < protocol::kModelCount; ++model)
-                for (int listCount : {0, 5, 16})
-                    (void)protocol::DecodeReply(code, block, {high, model, listCount});
-    // The reset check only ever accepts a write echo, whatever the code: the default, and
-    // the one the block itself carries.
-    const std::uint16_t own =
-        block.size() >= 6 ? static_cast<std::uint16_t>(block[4] << 8 | block[5]) : 0;
-    for (std::uint16_t resetCode : {protocol::kDefaultCommResetCode, own})
-        if (protocol::CommResetEchoMatches(block, resetCode) &&
-            (block.size() < 2 || block[1] != 0x06))
+    static const std::vector<protocol::Request> requests = Requests();
+    for (const protocol::Request& r : requests) {
+        (void)protocol::Decode(r, block);
+        // The echo check only ever accepts a write echo.
+        if (protocol::EchoMatches(r, block) && (block.size() < 2 || block[1] != 0x06))
             std::abort();
+    }
 }
 
 } // namespace

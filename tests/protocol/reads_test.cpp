@@ -1,5 +1,6 @@
 #include "models.h"
 #include "reads.h"
+#include "writes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,227 +15,204 @@ ByteArray Reply(const char* text) {
 
 struct DecodeRow {
     const char* name;
-    int code;
+    ReadId read;
     const char* reply; // without CRC
     bool tempHigh;
     int model;
-    std::vector<Update> expected;
+    std::vector<std::string> expected; // "name text", "name #index", "name sensor-error"
 };
+
+void PrintTo(const DecodeRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+// The readings as "name text", a code as "name #index" ("beyond" its list), the
+// sentinel as "name sensor-error".
+std::vector<std::string> Seen(const Decoded& d) {
+    std::vector<std::string> out;
+    for (const ValueReading& v : d.readings) {
+        const Reading& r = v.reading;
+        std::string s = std::string(Row(v.value).name) + " ";
+        if (r.kind == Reading::SensorError)
+            s += "sensor-error";
+        else if (Row(v.value).type == Type::Code)
+            s += "#" + std::to_string(r.index) + (r.kind == Reading::Undecoded ? " beyond" : "");
+        else
+            s += r.text;
+        out.push_back(s);
+    }
+    return out;
+}
 
 class Decode : public testing::TestWithParam<DecodeRow> {};
 
-TEST_P(Decode, Updates) {
+TEST_P(Decode, Readings) {
     const DecodeRow& r = GetParam();
-    DecodeContext ctx{r.tempHigh, r.model,
-                      static_cast<int>(r.model == kModelP || r.model == kModelK
-                                           ? ProfileFor(r.model).sensorList.size
-                                           : SensorTypesDigital().size)};
-    EXPECT_EQ(DecodeReply(r.code, Reply(r.reply), ctx), r.expected);
+    const Request request = PlanRead(r.read, 1, r.tempHigh, r.model);
+    EXPECT_EQ(Seen(protocol::Decode(request, Reply(r.reply))), r.expected);
 }
-
-using U = Update;
-using T = Value;
 
 INSTANTIATE_TEST_SUITE_P(
     Device, Decode,
     testing::Values(
-        DecodeRow{"Ch1Coarse",
-                  code::kTempCh1,
-                  "01 03 02 00 FA",
-                  false,
-                  kNoModel,
-                  {U::Text(T::Ch1Temperature, "25")}},
-        DecodeRow{"Ch2Coarse",
-                  code::kTempCh2,
-                  "01 03 02 00 FD",
-                  false,
-                  kNoModel,
-                  {U::Text(T::Ch2Temperature, "25.3")}},
-        DecodeRow{"Ch1Negative",
-                  code::kTempCh1,
-                  "01 03 02 FF FB",
-                  false,
-                  kNoModel,
-                  {U::Text(T::Ch1Temperature, "-0.5")}},
-        DecodeRow{"Ch1Fine",
-                  code::kTempCh1,
-                  "01 03 02 00 FB",
-                  true,
-                  kNoModel,
-                  {U::Text(T::Ch1Temperature, "2.51")}},
-        DecodeRow{"Ch1FineSmall",
-                  code::kTempCh1,
-                  "01 03 02 00 07",
-                  true,
-                  kNoModel,
-                  {U::Text(T::Ch1Temperature, "0.07")}},
-        DecodeRow{"Ch1Zero",
-                  code::kTempCh1,
-                  "01 03 02 00 00",
-                  false,
-                  kNoModel,
-                  {U::Text(T::Ch1Temperature, "0")}},
+        DecodeRow{"Ch1Coarse", ReadOf("ch1"), "01 03 02 00 FA", false, kNoModel, {"ch1 25"}},
+        DecodeRow{"Ch2Coarse", ReadOf("ch2"), "01 03 02 00 FD", false, kNoModel, {"ch2 25.3"}},
+        DecodeRow{"Ch1Negative", ReadOf("ch1"), "01 03 02 FF FB", false, kNoModel, {"ch1 -0.5"}},
+        DecodeRow{"Ch1Fine", ReadOf("ch1"), "01 03 02 00 FB", true, kNoModel, {"ch1 2.51"}},
+        DecodeRow{"Ch1FineSmall", ReadOf("ch1"), "01 03 02 00 07", true, kNoModel, {"ch1 0.07"}},
+        DecodeRow{"Ch1Zero", ReadOf("ch1"), "01 03 02 00 00", false, kNoModel, {"ch1 0"}},
         DecodeRow{"SentinelCoarse",
-                  code::kTempCh1,
+                  ReadOf("ch1"),
                   "01 03 02 F8 00",
                   false,
                   kNoModel,
-                  {U::Text(T::Ch1Temperature, "错误")}},
-        DecodeRow{"SentinelFine",
-                  code::kTempCh2,
-                  "01 03 02 F8 00",
-                  true,
-                  kNoModel,
-                  {U::Text(T::Ch2Temperature, "错误")}},
+                  {"ch1 sensor-error"}},
+        DecodeRow{
+            "SentinelFine", ReadOf("ch2"), "01 03 02 F8 00", true, kNoModel, {"ch2 sensor-error"}},
         DecodeRow{"OffsetHasNoSentinel",
-                  code::kOffsetCh1,
+                  ReadOf("offset1"),
                   "01 03 02 F8 00",
                   false,
                   kModelN,
-                  {U::Text(T::OffsetCh1, "-20.48")}},
+                  {"offset1 -20.48"}},
         DecodeRow{"OffsetFfffModel0",
-                  code::kOffsetCh2,
+                  ReadOf("offset2"),
                   "01 03 02 FF FF",
                   false,
                   kModelN,
-                  {U::Text(T::OffsetCh2, "-0.01")}},
+                  {"offset2 -0.01"}},
         DecodeRow{"OffsetFfffModel4",
-                  code::kOffsetCh1,
+                  ReadOf("offset1"),
                   "01 03 02 FF FF",
                   false,
                   kModelK,
-                  {U::Text(T::OffsetCh1, "-0.1")}},
+                  {"offset1 -0.1"}},
         DecodeRow{"OffsetsBoth",
-                  code::kOffsetAll,
+                  GroupReadOf("offset1"),
                   "00 03 04 03 E8 FC 18",
                   false,
                   kNoModel,
-                  {U::Text(T::OffsetCh1, "10"), U::Text(T::OffsetCh2, "-10")}},
+                  {"offset1 10", "offset2 -10"}},
         DecodeRow{"AllFineWithColour",
-                  code::kTempAll,
+                  GroupReadOf("ch1"),
                   "01 03 04 09 C4 09 CA",
                   true,
                   kNoModel,
-                  {U::Text(T::Ch1Temperature, "25", Colour::ButtonText),
-                   U::Text(T::Ch2Temperature, "25.06", Colour::Red)}},
+                  {"ch1 25", "ch2 25.06"}},
         DecodeRow{"AllFineEdgesInside",
-                  code::kTempAll,
+                  GroupReadOf("ch1"),
                   "01 03 04 09 BF 09 C9",
                   true,
                   kNoModel,
-                  {U::Text(T::Ch1Temperature, "24.95", Colour::ButtonText),
-                   U::Text(T::Ch2Temperature, "25.05", Colour::ButtonText)}},
+                  {"ch1 24.95", "ch2 25.05"}},
         DecodeRow{"AllCoarseNoColour",
-                  code::kTempAll,
+                  GroupReadOf("ch1"),
                   "01 03 04 00 FA 00 FD",
                   false,
                   kNoModel,
-                  {U::Text(T::Ch1Temperature, "25"), U::Text(T::Ch2Temperature, "25.3")}},
+                  {"ch1 25", "ch2 25.3"}},
         DecodeRow{"AllFineSentinelNoColour",
-                  code::kTempAll,
+                  GroupReadOf("ch1"),
                   "01 03 04 F8 00 09 C4",
                   true,
                   kNoModel,
-                  {U::Text(T::Ch1Temperature, "错误"),
-                   U::Text(T::Ch2Temperature, "25", Colour::ButtonText)}},
+                  {"ch1 sensor-error", "ch2 25"}},
         DecodeRow{"ModuleTempIgnoresFineMode",
-                  code::kModuleTemp,
+                  ReadOf("module-temp"),
                   "01 03 02 01 0C",
                   true,
                   kModelN,
-                  {U::Text(T::ModuleTemperature, "26.8")}},
+                  {"module-temp 26.8"}},
         DecodeRow{"ModuleTempSentinel",
-                  code::kModuleTemp,
+                  ReadOf("module-temp"),
                   "01 03 02 F8 00",
                   false,
                   kModelN,
-                  {U::Text(T::ModuleTemperature, "错误")}},
-        DecodeRow{"IdUnsigned",
-                  code::kId,
-                  "01 03 02 FF FF",
-                  false,
-                  kNoModel,
-                  {U::Text(T::HardwareId, "65535")}},
-        DecodeRow{"Address",
-                  code::kAddress,
-                  "01 03 02 01 2C",
-                  false,
-                  kNoModel,
-                  {U::Text(T::StationAddress, "300")}},
+                  {"module-temp sensor-error"}},
+        DecodeRow{"IdUnsigned", ReadOf("id"), "01 03 02 FF FF", false, kNoModel, {"id 65535"}},
+        DecodeRow{"Address", ReadOf("address"), "01 03 02 01 2C", false, kNoModel, {"address 300"}},
         DecodeRow{"UpdateSpeed",
-                  code::kUpdateSpeed,
+                  ReadOf("update-speed"),
                   "01 03 02 00 01",
                   false,
                   kNoModel,
-                  {U::Text(T::UpdateSpeed, "1")}},
+                  {"update-speed 1"}},
         DecodeRow{"BValues",
-                  code::kBValueAll,
+                  GroupReadOf("b1"),
                   "00 03 04 0F 6E 0F 6F",
                   false,
                   kNoModel,
-                  {U::Text(T::BValueCh1, "3950"), U::Text(T::BValueCh2, "3951")}},
-        DecodeRow{"BValueCh2",
-                  code::kBValueCh2,
-                  "01 03 02 0F 6E",
-                  false,
-                  kNoModel,
-                  {U::Text(T::BValueCh2, "3950")}},
+                  {"b1 3950", "b2 3951"}},
+        DecodeRow{"BValueCh2", ReadOf("b2"), "01 03 02 0F 6E", false, kNoModel, {"b2 3950"}},
         DecodeRow{"NtcAll",
-                  code::kNtcAll,
+                  GroupReadOf("ntc1"),
                   "01 03 04 27 10 FF FF",
                   false,
                   kNoModel,
-                  {U::Text(T::NtcResistanceCh1, "10000"), U::Text(T::NtcResistanceCh2, "65535")}},
-        DecodeRow{"NtcCh1",
-                  code::kNtcCh1,
-                  "01 03 02 27 10",
+                  {"ntc1 10000", "ntc2 65535"}},
+        DecodeRow{"NtcCh1", ReadOf("ntc1"), "01 03 02 27 10", false, kNoModel, {"ntc1 10000"}},
+        DecodeRow{
+            "BaudHighByteIgnored", ReadOf("baud"), "01 03 02 01 08", false, kNoModel, {"baud #8"}},
+        DecodeRow{"BaudOutOfRange",
+                  ReadOf("baud"),
+                  "01 03 02 00 0C",
                   false,
                   kNoModel,
-                  {U::Text(T::NtcResistanceCh1, "10000")}},
-        DecodeRow{"BaudHighByteIgnored",
-                  code::kBaud,
-                  "01 03 02 01 08",
+                  {"baud #12 beyond"}},
+        DecodeRow{
+            "StopBits", ReadOf("stop-bits"), "01 03 02 00 02", false, kNoModel, {"stop-bits #2"}},
+        DecodeRow{"ParityOutOfRange",
+                  ReadOf("parity"),
+                  "01 03 02 00 05",
                   false,
                   kNoModel,
-                  {U::Select(T::BaudCode, 8)}},
-        DecodeRow{"BaudOutOfRange", code::kBaud, "01 03 02 00 0C", false, kNoModel, {}},
-        DecodeRow{"StopBits",
-                  code::kStopBits,
-                  "01 03 02 00 02",
-                  false,
-                  kNoModel,
-                  {U::Select(T::StopBitsCode, 2)}},
-        DecodeRow{"ParityOutOfRange", code::kParity, "01 03 02 00 05", false, kNoModel, {}},
-        DecodeRow{"SensorJAtModel4",
-                  code::kSensorType,
-                  "01 03 02 00 11",
-                  false,
-                  kModelK,
-                  {U::Select(T::SensorType, 1)}},
-        DecodeRow{"SensorNAtModel4",
-                  code::kSensorType,
-                  "01 03 02 00 17",
-                  false,
-                  kModelK,
-                  {U::Select(T::SensorType, 7)}},
+                  {"parity #5 beyond"}},
+        DecodeRow{
+            "SensorJAtModel4", ReadOf("sensor"), "01 03 02 00 11", false, kModelK, {"sensor #1"}},
+        DecodeRow{
+            "SensorNAtModel4", ReadOf("sensor"), "01 03 02 00 17", false, kModelK, {"sensor #7"}},
         DecodeRow{"SensorCode15AtModel4",
-                  code::kSensorType,
+                  ReadOf("sensor"),
                   "01 03 02 00 0F",
                   false,
                   kModelK,
-                  {U::Select(T::SensorType, -1)}},
-        DecodeRow{"Sensor0x11AtModel3", code::kSensorType, "01 03 02 00 11", false, kModelP, {}},
+                  {"sensor #-1"}},
+        DecodeRow{"Sensor0x11AtModel3",
+                  ReadOf("sensor"),
+                  "01 03 02 00 11",
+                  false,
+                  kModelP,
+                  {"sensor #17 beyond"}},
         DecodeRow{"OneRegisterForTwo",
-                  code::kNtcAll,
+                  GroupReadOf("ntc1"),
                   "01 03 02 27 10",
                   false,
                   kNoModel,
-                  {U::Text(T::NtcResistanceCh1, "10000")}},
-        DecodeRow{"ExceptionChangesNothing", code::kTempCh1, "01 83 02", false, kNoModel, {}},
-        DecodeRow{"LateWriteEcho", code::kTempCh1, "01 06 02 58 0F 6E", false, kNoModel, {}},
-        DecodeRow{"ByteCountMismatch", code::kTempAll, "01 03 04 00 FA", false, kNoModel, {}},
-        DecodeRow{"WriteCodeDecodesNothing", code::kWrite, "01 03 02 00 FA", false, kNoModel, {}}),
+                  {"ntc1 10000"}},
+        DecodeRow{"ExceptionChangesNothing", ReadOf("ch1"), "01 83 02", false, kNoModel, {}},
+        DecodeRow{"LateWriteEcho", ReadOf("ch1"), "01 06 02 58 0F 6E", false, kNoModel, {}},
+        DecodeRow{"ByteCountMismatch", GroupReadOf("ch1"), "01 03 04 00 FA", false, kNoModel, {}}),
     [](const testing::TestParamInfo<DecodeRow>& info) { return std::string(info.param.name); });
+
+TEST(Decode, AWriteDecodesNothing) {
+    WriteInput in;
+    in.station = 1;
+    const Request write = PlanWrite(WriteOf("restart"), in).request;
+    const Decoded d = protocol::Decode(write, Reply("01 03 02 00 FA"));
+    EXPECT_TRUE(d.readings.empty());
+    EXPECT_EQ(d.refusal, Refusal::NoDecoder);
+}
+
+// The recipe is the request's: a reply is decoded by the register the request read,
+// whatever the resolution or model are when it arrives.
+TEST(Decode, ByTheRegistersTheRequestRead) {
+    const Request fine = PlanRead(ReadOf("ch1"), 1, true, kModelN);
+    EXPECT_EQ(Seen(protocol::Decode(fine, Reply("01 03 02 09 C4"))),
+              std::vector<std::string>{"ch1 25"});
+    const Request coarse = PlanRead(ReadOf("offset1"), 1, false, kModelK);
+    EXPECT_EQ(Seen(protocol::Decode(coarse, Reply("01 03 02 00 05"))),
+              std::vector<std::string>{"offset1 0.5"});
+}
 
 TEST(ScaledText, ShortestDecimalOfTheFloatQuotient) {
     EXPECT_EQ(ScaledText(250, 10), "25");
@@ -250,7 +228,7 @@ TEST(ScaledText, ShortestDecimalOfTheFloatQuotient) {
 
 struct PlanRow {
     const char* name;
-    ReadOp op;
+    ReadId read;
     bool tempHigh;
     int model;
     int code;
@@ -261,61 +239,49 @@ class Plan : public testing::TestWithParam<PlanRow> {};
 
 TEST_P(Plan, CommandFrame) {
     const PlanRow& r = GetParam();
-    const ReadPlan plan = PlanRead(r.op, 1, r.tempHigh, r.model);
-    EXPECT_EQ(plan.code, r.code);
-    EXPECT_EQ(GetHEXString(RequestBytes(plan.request)), r.frame);
+    const Request request = PlanRead(r.read, 1, r.tempHigh, r.model);
+    EXPECT_EQ(request.recipe.code, r.code);
+    EXPECT_EQ(request.recipe.modelIndex, r.model);
+    EXPECT_EQ(GetHEXString(RequestBytes(request)), r.frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Device, Plan,
     testing::Values(
-        PlanRow{"Ch1", ReadOp::TempCh1, false, kNoModel, code::kTempCh1, "01 03 00 28 00 01"},
-        PlanRow{"Ch1Fine", ReadOp::TempCh1, true, kNoModel, code::kTempCh1, "01 03 02 A8 00 01"},
-        PlanRow{"Ch2", ReadOp::TempCh2, false, kNoModel, code::kTempCh2, "01 03 00 29 00 01"},
-        PlanRow{"Ch2Fine", ReadOp::TempCh2, true, kModelN, code::kTempCh2, "01 03 02 A9 00 01"},
-        PlanRow{"All", ReadOp::TempAll, false, kNoModel, code::kTempAll, "01 03 00 28 00 02"},
-        PlanRow{"AllFine", ReadOp::TempAll, true, kNoModel, code::kTempAll, "01 03 02 A8 00 02"},
-        PlanRow{"ModuleTemp", ReadOp::ModuleTemp, false, kNoModel, code::kModuleTemp,
-                "01 03 00 20 00 01"},
-        PlanRow{"Id", ReadOp::Id, false, kNoModel, code::kId, "01 03 00 21 00 01"},
-        PlanRow{"Address", ReadOp::Address, false, kNoModel, code::kAddress, "01 03 00 1E 00 01"},
-        PlanRow{"Baud", ReadOp::Baud, false, kNoModel, code::kBaud, "01 03 00 1F 00 01"},
-        PlanRow{"Stop", ReadOp::StopBits, false, kNoModel, code::kStopBits, "01 03 00 22 00 01"},
-        PlanRow{"Parity", ReadOp::Parity, false, kNoModel, code::kParity, "01 03 00 23 00 01"},
-        PlanRow{"Sensor", ReadOp::SensorType, false, kModelK, code::kSensorType,
-                "01 03 00 DC 00 01"},
-        PlanRow{"Speed", ReadOp::UpdateSpeed, false, kNoModel, code::kUpdateSpeed,
-                "01 03 01 11 00 01"},
-        PlanRow{"B1", ReadOp::BValueCh1, false, kNoModel, code::kBValueCh1, "01 03 02 58 00 01"},
-        PlanRow{"B2", ReadOp::BValueCh2, false, kNoModel, code::kBValueCh2, "01 03 02 59 00 01"},
-        PlanRow{"BAllToZero", ReadOp::BValueAll, false, kNoModel, code::kBValueAll,
-                "00 03 02 58 00 02"},
-        PlanRow{"Off1Fine", ReadOp::OffsetCh1, false, kModelH, code::kOffsetCh1,
-                "01 03 01 F4 00 01"},
-        PlanRow{"Off1Coarse", ReadOp::OffsetCh1, false, kModelP, code::kOffsetCh1,
-                "01 03 02 F8 00 01"},
-        PlanRow{"Off2Fine", ReadOp::OffsetCh2, false, kNoModel, code::kOffsetCh2,
-                "01 03 01 F5 00 01"},
-        PlanRow{"Off2Coarse", ReadOp::OffsetCh2, false, kModelK, code::kOffsetCh2,
-                "01 03 02 F9 00 01"},
-        PlanRow{"OffAllFine", ReadOp::OffsetAll, false, kNoModel, code::kOffsetAll,
-                "00 03 01 F4 00 02"},
-        PlanRow{"OffAllCoarse", ReadOp::OffsetAll, false, kModelK, code::kOffsetAll,
-                "00 03 02 F8 00 02"},
-        PlanRow{"Ntc1", ReadOp::NtcCh1, false, kNoModel, code::kNtcCh1, "01 03 06 68 00 01"},
-        PlanRow{"Ntc2", ReadOp::NtcCh2, false, kNoModel, code::kNtcCh2, "01 03 06 69 00 01"},
-        PlanRow{"NtcAllUsesAddress", ReadOp::NtcAll, false, kNoModel, code::kNtcAll,
+        PlanRow{"Ch1", ReadOf("ch1"), false, kNoModel, 2, "01 03 00 28 00 01"},
+        PlanRow{"Ch1Fine", ReadOf("ch1"), true, kNoModel, 2, "01 03 02 A8 00 01"},
+        PlanRow{"Ch2", ReadOf("ch2"), false, kNoModel, 3, "01 03 00 29 00 01"},
+        PlanRow{"Ch2Fine", ReadOf("ch2"), true, kModelN, 3, "01 03 02 A9 00 01"},
+        PlanRow{"All", GroupReadOf("ch1"), false, kNoModel, 6, "01 03 00 28 00 02"},
+        PlanRow{"AllFine", GroupReadOf("ch1"), true, kNoModel, 6, "01 03 02 A8 00 02"},
+        PlanRow{"ModuleTemp", ReadOf("module-temp"), false, kNoModel, 8, "01 03 00 20 00 01"},
+        PlanRow{"Id", ReadOf("id"), false, kNoModel, 7, "01 03 00 21 00 01"},
+        PlanRow{"Address", ReadOf("address"), false, kNoModel, 9, "01 03 00 1E 00 01"},
+        PlanRow{"Baud", ReadOf("baud"), false, kNoModel, 10, "01 03 00 1F 00 01"},
+        PlanRow{"Stop", ReadOf("stop-bits"), false, kNoModel, 40, "01 03 00 22 00 01"},
+        PlanRow{"Parity", ReadOf("parity"), false, kNoModel, 41, "01 03 00 23 00 01"},
+        PlanRow{"Sensor", ReadOf("sensor"), false, kModelK, 11, "01 03 00 DC 00 01"},
+        PlanRow{"Speed", ReadOf("update-speed"), false, kNoModel, 12, "01 03 01 11 00 01"},
+        PlanRow{"B1", ReadOf("b1"), false, kNoModel, 20, "01 03 02 58 00 01"},
+        PlanRow{"B2", ReadOf("b2"), false, kNoModel, 21, "01 03 02 59 00 01"},
+        PlanRow{"BAllToZero", GroupReadOf("b1"), false, kNoModel, 28, "00 03 02 58 00 02"},
+        PlanRow{"Off1Fine", ReadOf("offset1"), false, kModelH, 31, "01 03 01 F4 00 01"},
+        PlanRow{"Off1Coarse", ReadOf("offset1"), false, kModelP, 31, "01 03 02 F8 00 01"},
+        PlanRow{"Off2Fine", ReadOf("offset2"), false, kNoModel, 32, "01 03 01 F5 00 01"},
+        PlanRow{"Off2Coarse", ReadOf("offset2"), false, kModelK, 32, "01 03 02 F9 00 01"},
+        PlanRow{"OffAllFine", GroupReadOf("offset1"), false, kNoModel, 39, "00 03 01 F4 00 02"},
+        PlanRow{"OffAllCoarse", GroupReadOf("offset1"), false, kModelK, 39, "00 03 02 F8 00 02"},
+        PlanRow{"Ntc1", ReadOf("ntc1"), false, kNoModel, 50, "01 03 06 68 00 01"},
+        PlanRow{"Ntc2", ReadOf("ntc2"), false, kNoModel, 51, "01 03 06 69 00 01"},
+        PlanRow{"NtcAllUsesAddress", GroupReadOf("ntc1"), false, kNoModel, 58,
                 "01 03 06 68 00 02"}),
     [](const testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.name); });
 
-TEST(Plan, ClearsItsTargets) {
-    const ReadPlan all = PlanRead(ReadOp::TempAll, 1, false, -1);
-    EXPECT_EQ(all.cleared, (std::vector<Update>{U::Text(T::Ch1Temperature, " "),
-                                                U::Text(T::Ch2Temperature, " ")}));
-    EXPECT_EQ(PlanRead(ReadOp::ModuleTemp, 1, false, -1).cleared,
-              std::vector<Update>{U::Text(T::ModuleTemperature, "")});
-    EXPECT_EQ(PlanRead(ReadOp::Baud, 1, false, -1).cleared,
-              std::vector<Update>{U::Select(T::BaudCode, -1)});
+TEST(Plan, ValuesReadAreThoseOfItsRegisters) {
+    EXPECT_EQ(ValuesRead(PlanRead(GroupReadOf("ch1"), 1, true, kModelN)),
+              (std::vector<ValueId>{Id("ch1"), Id("ch2")}));
+    EXPECT_EQ(ValuesRead(PlanRead(ReadOf("baud"), 1, false, kNoModel)),
+              std::vector<ValueId>{Id("baud")});
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The register table's own consistency: what a typo in a row would break.
 #include "reads.h"
 #include "register_table.h"
-#include "writes.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -14,43 +13,67 @@ namespace {
 TEST(RegisterTable, AddressesAndNamesAreUniqueAndFoundAgain) {
     std::set<std::uint16_t> addresses;
     std::set<std::string> names;
-    for (const Register& r : Registers()) {
-        EXPECT_TRUE(addresses.insert(r.address).second) << r.name;
+    for (std::size_t i = 0; i < RowCount(); ++i) {
+        const ValueId id = IdAt(i);
+        const ValueRow& r = Row(id);
         EXPECT_TRUE(names.insert(r.name).second) << r.name;
-        EXPECT_EQ(RowAt(r.address), &r);
-        EXPECT_EQ(RowNamed(r.name), &r);
-        EXPECT_EQ(&Row(r.id), &r);
-        EXPECT_LT(r.address, RegisterSpan());
+        EXPECT_EQ(Find(r.name), id);
+        for (const Place* p : {&r.plain, &r.fine, &r.coarse}) {
+            if (!p->exists())
+                continue;
+            EXPECT_TRUE(addresses.insert(p->address).second) << r.name;
+            const auto at = RowAt(p->address);
+            ASSERT_TRUE(at) << r.name;
+            EXPECT_EQ(at->id, id);
+            EXPECT_EQ(at->place, p);
+            EXPECT_LT(p->address, RegisterSpan());
+        }
     }
-    EXPECT_EQ(RowAt(0x0700), nullptr);
-    EXPECT_EQ(RowNamed("nothing"), nullptr);
+    EXPECT_FALSE(RowAt(0x0700));
+    EXPECT_FALSE(Find("nothing"));
 }
 
-// A block read covers consecutive registers of one kind: channel 1, then channel 2.
-TEST(RegisterTable, BlockReadsCoverTwoChannelsOfOneKind) {
-    for (const ReadRow& row : ReadRows()) {
-        for (const Reg first : {row.first, row.alternative}) {
-            const Register& r = Row(first);
-            EXPECT_NE(r.value, Value::None) << r.name;
-            if (row.count < 2)
-                continue;
-            const Register* second = RowAt(static_cast<std::uint16_t>(r.address + 1));
-            ASSERT_NE(second, nullptr) << r.name;
-            EXPECT_EQ(second->type, r.type) << r.name;
-            EXPECT_EQ(second->scale, r.scale) << r.name;
-            EXPECT_NE(second->value, r.value) << r.name;
+// A group read or pair write covers consecutive registers of one kind: channel 1, then
+// channel 2, at every resolution and model.
+TEST(RegisterTable, GroupsCoverTwoChannelsOfOneKind) {
+    for (std::size_t i = 0; i + 1 < RowCount(); ++i) {
+        const ValueRow& r = Row(IdAt(i));
+        const bool starts =
+            (r.group.code != 0 && (i == 0 || Row(IdAt(i - 1)).group.code != r.group.code)) ||
+            r.pairWrite;
+        if (!starts)
+            continue;
+        const ValueRow& next = Row(IdAt(i + 1));
+        for (int model = kNoModel; model < kModelCount; ++model)
+            for (bool fine : {false, true}) {
+                const Place& a = PlaceOf(r, model, fine);
+                const Place& b = PlaceOf(next, model, fine);
+                EXPECT_EQ(b.address, a.address + 1) << r.name;
+                EXPECT_EQ(b.scale, a.scale) << r.name;
+                EXPECT_EQ(next.type, r.type) << r.name;
+            }
+        if (r.group.code != 0) {
+            EXPECT_EQ(r.group.count, 2) << r.name;
         }
     }
 }
 
-TEST(RegisterTable, WritesGoToWritableRegistersOfTheSameValue) {
-    for (const WriteRow& row : WriteRows()) {
-        const Register& fine = Row(row.first);
-        const Register& coarse = Row(row.coarse);
-        EXPECT_NE(fine.type, Type::Block) << fine.name;
-        EXPECT_EQ(fine.value, coarse.value) << fine.name;
-        EXPECT_EQ(row.encoding == Encoding::Command, fine.type == Type::Command) << fine.name;
+TEST(RegisterTable, RequestCodesAreUnique) {
+    std::set<int> codes;
+    for (std::size_t i = 0; i < RowCount(); ++i) {
+        const ValueRow& r = Row(IdAt(i));
+        if (r.readCode != 0) {
+            EXPECT_TRUE(codes.insert(r.readCode).second) << r.name;
+            EXPECT_EQ(ReadOfCode(r.readCode)->value(), IdAt(i));
+        }
     }
+    for (std::size_t i = 0; i < RowCount(); ++i) {
+        const ValueRow& r = Row(IdAt(i));
+        if (r.group.code != 0 && ReadOfCode(r.group.code)->value() == IdAt(i)) {
+            EXPECT_TRUE(codes.insert(r.group.code).second) << r.name;
+        }
+    }
+    EXPECT_EQ(codes.count(kWriteCode), 0u);
 }
 
 TEST(RegisterTable, BaudCodesAndRates) {

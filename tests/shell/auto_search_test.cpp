@@ -69,7 +69,7 @@ TEST_F(AutoSearch, NoPortOpensGivesSixteenPairsThenDone) {
     EXPECT_EQ(w.autoDetector(), nullptr);
     EXPECT_TRUE(w.Command1->isEnabled());
     EXPECT_FALSE(w.Command1->isVisible());
-    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kScan);
+    EXPECT_EQ(w.engine()->RequestCode(), device::kScanCode);
     EXPECT_FALSE(w.Timer1->enabled());
 }
 

@@ -58,7 +58,7 @@ protected:
 TEST_F(DeviceHandlers, ReadChannelOneLikeTheExample) {
     frmMain& w = Open();
     w.Command8->click();
-    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kTempCh1);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::ReadOf("ch1").code());
     EXPECT_EQ(LastFrame(), "01 03 00 28 00 01 04 02");
     EXPECT_EQ(w.CH1->text(), " ");
     EXPECT_EQ(w.MonitorText(), kNotice + QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n"));
@@ -136,13 +136,13 @@ TEST_F(DeviceHandlers, BadStationAddressSendsNothingAndKeepsTargets) {
     }
     EXPECT_TRUE(lib.written.empty());
     EXPECT_EQ(w.CH1->text(), "12.5");
-    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kAddress);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::ReadOf("address").code());
 }
 
 TEST_F(DeviceHandlers, SuspendedEngineLeavesBytesAndTimerToTheDetector) {
     frmMain& w = Open();
     w.engine()->Suspend();
-    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kScan);
+    EXPECT_EQ(w.engine()->RequestCode(), device::kScanCode);
     Arrive("01 03 02 00 FA 38 07");
     EXPECT_FALSE(w.Timer1->enabled()) << "OnComm starts nothing";
     w.Timer1->start();
@@ -152,7 +152,7 @@ TEST_F(DeviceHandlers, SuspendedEngineLeavesBytesAndTimerToTheDetector) {
 
     // After the scan, until the next request, a tick only stops Timer1.
     w.engine()->Resume();
-    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kScan);
+    EXPECT_EQ(w.engine()->RequestCode(), device::kScanCode);
     w.Timer1->deliverTick();
     EXPECT_FALSE(w.Timer1->enabled());
     Arrive("01 03 02 00 FA 38 07");
@@ -225,7 +225,7 @@ TEST_F(DeviceHandlers, WriteEchoIsOnlyLogged) {
     EXPECT_EQ(w.Array_type_CH2->text(), "3950");
     EXPECT_TRUE(lib.written.empty()) << "Reset sends nothing";
     w.Command26->click();
-    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kWrite);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::kWriteCode);
     EXPECT_EQ(LastFrame().substr(0, 17), "01 06 02 58 0F 6E");
     const std::string echo = LastFrame();
     Arrive(echo.c_str());
@@ -267,7 +267,7 @@ TEST_F(DeviceHandlers, EverySetButtonsFrame) {
         w.Command8->click(); // a read's code first
         button->click();
         EXPECT_EQ(LastFrame(), GetHEXString(*CompleteFrame(text))) << text;
-        EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kWrite) << text;
+        EXPECT_EQ(w.engine()->RequestCode(), protocol::kWriteCode) << text;
     }
     EXPECT_TRUE(messages.empty());
     w.just1->setText("1,5");
@@ -295,14 +295,14 @@ TEST_F(DeviceHandlers, ListWritesNeedASelection) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromUtf8("请先选择\r\n"));
     EXPECT_EQ(messages[0].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kSensorType);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::ReadOf("sensor").code());
     EXPECT_TRUE(lib.written.empty());
 }
 
 TEST_F(DeviceHandlers, CommunicationResetSucceedsOnlyOnAMatchingEcho) {
     frmMain& w = Open();
     w.Command61->click();
-    EXPECT_EQ(w.engine()->RequestCode(), protocol::code::kCommReset);
+    EXPECT_EQ(w.engine()->RequestCode(), protocol::Row(protocol::Id("comm-reset")).writeCode);
     const std::string frame = LastFrame();
     Arrive("01 86 02 C3 A1");
     ResponseTick();
@@ -486,5 +486,58 @@ TEST_F(DeviceHandlers, ModelProfiles) {
                        static_cast<QWidget*>(w.Command61)})
         EXPECT_TRUE(c->isEnabled());
 }
+
+// A change of the 0.01 degree box or of the model between a request and its reply: the
+// reply is decoded as the request asked, not by the window's state when it arrives.
+struct LateChange {
+    const char* name;
+    bool fineAtClick;
+    int modelAtClick;
+    bool fineAtReply;
+    int modelAtReply;
+    QPushButton* frmMainUi::*button;
+    QLineEdit* frmMainUi::*box;
+    const char* frame; // sent, without CRC
+    const char* reply; // without CRC
+    const char* shown;
+};
+
+void PrintTo(const LateChange& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LateChanges : public DeviceHandlers, public testing::WithParamInterface<LateChange> {};
+
+TEST_P(LateChanges, DoNotChangeTheDecoding) {
+    const LateChange& c = GetParam();
+    frmMain& w = Open();
+    w.MODEL_X->setCurrentIndex(c.modelAtClick);
+    w.MODEL_X_Click();
+    w.temp_High->setChecked(c.fineAtClick);
+    (w.*c.button)->click();
+    EXPECT_EQ(LastFrame().substr(0, 17), c.frame);
+    w.MODEL_X->setCurrentIndex(c.modelAtReply);
+    w.MODEL_X_Click();
+    w.temp_High->setChecked(c.fineAtReply);
+    ArriveReply(c.reply);
+    ResponseTick();
+    EXPECT_EQ((w.*c.box)->text().toStdString(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, LateChanges,
+    testing::Values(LateChange{"FineUntickedBeforeTheReply", true, protocol::kModelN, false,
+                               protocol::kModelN, &frmMainUi::Command8, &frmMainUi::CH1,
+                               "01 03 02 A8 00 01", "01 03 02 09 C4", "25"},
+                    LateChange{"FineTickedBeforeTheReply", false, protocol::kModelN, true,
+                               protocol::kModelN, &frmMainUi::Command9, &frmMainUi::CH2,
+                               "01 03 00 29 00 01", "01 03 02 00 FD", "25.3"},
+                    LateChange{"ModelToKBeforeTheReply", false, protocol::kModelN, false,
+                               protocol::kModelK, &frmMainUi::Command2, &frmMainUi::just1,
+                               "01 03 01 F4 00 01", "01 03 02 00 32", "0.5"},
+                    LateChange{"ModelToNBeforeTheReply", false, protocol::kModelP, false,
+                               protocol::kModelN, &frmMainUi::Command14, &frmMainUi::just2,
+                               "01 03 02 F9 00 01", "01 03 02 00 05", "0.5"}),
+    [](const testing::TestParamInfo<LateChange>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The window's language: chosen from --lang, the Language setting and the system, and
 // English texts that fit their controls at the described fonts.
 #include "language.h"
+#include "splash_screen.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -84,10 +85,10 @@ protected:
 TEST_F(Translated, EnglishSystemGetsTheEnglishWindow) {
     frmMain& w = LoadIn("en_US");
     EXPECT_EQ(w.Command8->text(), "Read CH1");
-    EXPECT_EQ(w.Frame3->title(), QString::fromUtf8("Temp. (℃)"));
+    EXPECT_EQ(w.Frame3->title(), QString::fromUtf8("Temperature °C"));
     EXPECT_EQ(w.cmdOpenPort->text(), "Open");
     EXPECT_EQ(w.bt->itemText(0), "N/A");
-    EXPECT_TRUE(w.windowTitle().startsWith("TM60 Transmitter Debugging Tool HTTP://"));
+    EXPECT_TRUE(w.windowTitle().startsWith("TM60 Transmitter Configuration Tool HTTP://"));
     EXPECT_TRUE(w.txtMonitor->toPlainText().startsWith("This software does not support 43000"));
     w.Command8->click();
     ASSERT_EQ(messages.size(), 1u);
@@ -126,7 +127,16 @@ TEST_F(Translated, EnglishCaptionsFitTheirControls) {
     for (QPushButton* b : w.findChildren<QPushButton*>()) {
         if (b->isHidden())
             continue;
-        EXPECT_LE(width(b, b->text()) + 8, b->width()) << b->objectName().toStdString();
+        // A caption may take two lines where the button is tall enough for both.
+        const QStringList lines = b->text().split(u'\n');
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, width(b, line));
+        EXPECT_LE(widest + 8, b->width()) << b->objectName().toStdString();
+        if (lines.size() > 1) {
+            EXPECT_LE(lines.size() * QFontMetrics(b->font()).lineSpacing() + 4, b->height())
+                << b->objectName().toStdString();
+        }
     }
     for (QLabel* l : w.findChildren<QLabel*>())
         EXPECT_LE(width(l, l->text()), l->width()) << l->objectName().toStdString();
@@ -148,6 +158,17 @@ TEST_F(Translated, EnglishCaptionsFitTheirControls) {
                 room = std::min(room, c->x() - 2);
         EXPECT_LE(6 + width(f, f->title()) + 4, room) << f->objectName().toStdString();
     }
+}
+
+// The splash's line of text and caption fit in English too.
+TEST_F(Translated, EnglishSplashFits) {
+    EXPECT_TRUE(language::Install(*QCoreApplication::instance(), Language::English));
+    frmSplash s;
+    EXPECT_TRUE(s.Label1->text().startsWith("TM60 Transmitter Configuration Tool "));
+    const QFontMetrics label(s.Label1->font());
+    EXPECT_LE(label.horizontalAdvance(s.Label1->text()), s.Label1->width());
+    EXPECT_LE(6 + QFontMetrics(s.Frame1->font()).horizontalAdvance(s.Frame1->title()) + 4,
+              s.Frame1->width() - 2);
 }
 
 } // namespace

@@ -31,8 +31,16 @@ std::int16_t Raw(double degrees, int scale) {
     return static_cast<std::int16_t>(std::lround(degrees * scale));
 }
 
-std::uint16_t At(Reg id) {
-    return Row(id).address;
+std::uint16_t At(const char* name) {
+    return Row(Id(name)).plain.address;
+}
+
+// The parity code of a line letter ('N', 'O', 'E').
+int ParityCodeOfLetter(char letter) {
+    for (int code = 0; code < static_cast<int>(ParityCodes().size); ++code)
+        if (ParityLetterOf(code) == letter)
+            return code;
+    return 0;
 }
 
 // The baud code register's value for a rate, 0 ("not supported") when it has none.
@@ -50,25 +58,23 @@ SimModule::SimModule(const SimOptions& o)
     if (!map_)
         throw std::runtime_error("cannot allocate the register map");
     line_ = LineSetting{o.baud, o.parity, o.stopBits};
+    // Every register of a value holds the value's start, at the register's own scale.
+    for (std::size_t i = 0; i < RowCount(); ++i) {
+        const ValueRow& r = Row(IdAt(i));
+        for (const Place* p : {&r.plain, &r.fine, &r.coarse})
+            if (p->exists() && r.readable())
+                Word(p->address) = static_cast<std::uint16_t>(Raw(r.simStart, p->scale));
+    }
     std::random_device rd;
-    Word(At(Reg::StationAddress)) = static_cast<std::uint16_t>(address_);
-    Word(At(Reg::BaudCode)) = BaudRegister(o.baud);
-    Word(At(Reg::HardwareId)) = static_cast<std::uint16_t>(rd() & 0xFFFF);
-    Word(At(Reg::StopBitsCode)) = o.stopBits == 2 ? 2 : 0;
-    Word(At(Reg::ParityCode)) = o.parity == 'O' ? 1 : o.parity == 'E' ? 2 : 0;
-    Word(At(Reg::SensorType)) = static_cast<std::uint16_t>(SensorCodeOf(o.model));
-    Word(At(Reg::UpdateSpeed)) = 1;
-    Word(At(Reg::OffsetFineCh1)) = 0;
-    Word(At(Reg::OffsetFineCh2)) = static_cast<std::uint16_t>(std::int16_t{-20});
-    Word(At(Reg::OffsetCoarseCh1)) = 0;
-    Word(At(Reg::OffsetCoarseCh2)) = static_cast<std::uint16_t>(std::int16_t{-2});
-    Word(At(Reg::BValueCh1)) = 3950;
-    Word(At(Reg::BValueCh2)) = 3950;
-    Word(At(Reg::NtcResistanceCh1)) = 10000;
-    Word(At(Reg::NtcResistanceCh2)) = 10050;
+    Word(At("address")) = static_cast<std::uint16_t>(address_);
+    Word(At("baud")) = BaudRegister(o.baud);
+    Word(At("id")) = static_cast<std::uint16_t>(rd() & 0xFFFF);
+    Word(At("stop-bits")) = static_cast<std::uint16_t>(StopBitsCodeOf(o.stopBits));
+    Word(At("parity")) = static_cast<std::uint16_t>(ParityCodeOfLetter(o.parity));
+    Word(At("sensor")) = static_cast<std::uint16_t>(SensorCodeOf(o.model));
     // The probe block at 0x0000: a model tag and a firmware version.
-    Word(At(Reg::ProbeBlock)) = static_cast<std::uint16_t>(0x6000 | static_cast<unsigned>(o.model));
-    Word(At(Reg::ProbeBlock) + 1) = 0x0100;
+    Word(At("probe-block")) = static_cast<std::uint16_t>(0x6000 | static_cast<unsigned>(o.model));
+    Word(At("probe-block") + 1) = 0x0100;
     PowerUp();
 }
 
@@ -84,11 +90,11 @@ void SimModule::BeforeRequest(bool sentinel) {
     auto put = [&](std::uint16_t reg, std::int16_t value) {
         Word(reg) = static_cast<std::uint16_t>(sentinel ? kTempSentinel : value);
     };
-    put(At(Reg::TempCh1), ch1Coarse_);
-    put(At(Reg::TempCh2), ch2Coarse_);
-    put(At(Reg::TempFineCh1), ch1Fine_);
-    put(At(Reg::TempFineCh2), ch2Fine_);
-    put(At(Reg::ModuleTemperature), moduleTemp_);
+    put(At("ch1"), ch1Coarse_);
+    put(At("ch2"), ch2Coarse_);
+    put(Row(Id("ch1")).fine.address, ch1Fine_);
+    put(Row(Id("ch2")).fine.address, ch2Fine_);
+    put(At("module-temp"), moduleTemp_);
 }
 
 std::string SimModule::Refusal(const std::uint8_t* req, int length) const {
@@ -96,10 +102,10 @@ std::string SimModule::Refusal(const std::uint8_t* req, int length) const {
         return {};
     const auto reg = static_cast<std::uint16_t>(req[2] << 8 | req[3]);
     const auto value = static_cast<std::uint16_t>(req[4] << 8 | req[5]);
-    if (reg == At(Reg::StationAddress) && (value < kFirstStation || value > kLastStation))
+    if (reg == At("address") && (value < kFirstStation || value > kLastStation))
         return "station address " + std::to_string(value) + " refused: it takes 1 to 247";
-    const bool restart = reg == At(Reg::Restart);
-    if ((restart || reg == At(Reg::CommReset)) &&
+    const bool restart = reg == At("restart");
+    if ((restart || reg == At("comm-reset")) &&
         value != (restart ? codes_.restart : codes_.commReset))
         return std::string(restart ? "restart" : "communication reset") + " with " +
                CodeWordText(value) + " refused: this module takes " +
@@ -112,25 +118,26 @@ void SimModule::AfterRequest(const std::uint8_t* req, int length) {
         return;
     const auto reg = static_cast<std::uint16_t>(req[2] << 8 | req[3]);
     const auto value = static_cast<std::uint16_t>(req[4] << 8 | req[5]);
-    if (reg == At(Reg::StationAddress)) {
+    const ValueRow& restart = Row(Id("restart"));
+    const ValueRow& reset = Row(Id("comm-reset"));
+    if (reg == At("address")) {
         address_ = value;
-    } else if (reg == At(Reg::Restart) && value == codes_.restart) {
+    } else if (reg == restart.plain.address && value == codes_.restart) {
         // A restart applies the stored line settings and counts as power-up.
-        if (const auto rate = RateOfBaudCode(Word(At(Reg::BaudCode))))
+        if (const auto rate = RateOfBaudCode(Word(At("baud"))))
             line_.baud = *rate;
-        const std::uint16_t parity = Word(At(Reg::ParityCode));
-        line_.parity = parity == 1 ? 'O' : parity == 2 ? 'E' : 'N';
-        line_.stopBits = Word(At(Reg::StopBitsCode)) == 2 ? 2 : 1;
+        line_.parity = ParityLetterOf(Word(At("parity")));
+        line_.stopBits = StopBitsOfCode(Word(At("stop-bits")));
         PowerUp();
-    } else if (reg == At(Reg::CommReset) && value == codes_.commReset) {
+    } else if (reg == reset.plain.address && value == codes_.commReset) {
         const auto since = std::chrono::steady_clock::now() - poweredUp_;
         if (since <= std::chrono::milliseconds(kCommResetWindowMs)) {
             line_ = LineSetting{kResetBaud, 'N', 1};
             address_ = kResetAddress;
-            Word(At(Reg::StationAddress)) = kResetAddress;
-            Word(At(Reg::BaudCode)) = BaudRegister(kResetBaud);
-            Word(At(Reg::ParityCode)) = 0;
-            Word(At(Reg::StopBitsCode)) = 0;
+            Word(At("address")) = kResetAddress;
+            Word(At("baud")) = BaudRegister(kResetBaud);
+            Word(At("parity")) = static_cast<std::uint16_t>(*ParityCodeOf("none"));
+            Word(At("stop-bits")) = static_cast<std::uint16_t>(StopBitsCodeOf(1));
         }
     }
 }
