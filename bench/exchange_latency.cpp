@@ -38,26 +38,26 @@ int main(int argc, char** argv) {
     double tLastRead = 0, tComm = 0, tShown = 0;
     std::int32_t seen = 0;
     // Runs after cComm's own poll handler, which subscribed first.
-    QObject::connect(w.timerPCComm, &UiTimer::Tick, [&] {
+    QObject::connect(w.ui().timerPCComm, &UiTimer::Tick, [&] {
         if (w.comm() && w.comm()->DataLen() > seen) {
             seen = w.comm()->DataLen();
             tLastRead = now();
         }
     });
     QObject::connect(w.comm(), &cComm::OnComm, [&] { tComm = now(); });
-    QObject::connect(w.CH1, &QLineEdit::textChanged, [&](const QString& t) {
+    QObject::connect(w.ui().CH1, &QLineEdit::textChanged, [&](const QString& t) {
         if (t == "25")
             tShown = now();
     });
 
     std::vector<double> total, arrival, detection, response, overhead;
     for (int i = 0; i < exchanges; ++i) {
-        w.CH1->setText("x");
+        w.ui().CH1->setText("x");
         seen = 0;
         tShown = 0;
         Idle(20);
         const double tClick = now();
-        w.Command8->click();
+        w.ui().Command8->click();
         if (!WaitUntil([&] { return tShown > 0; }, 5000)) {
             std::fprintf(stderr, "latency: exchange %d got no value\n", i);
             return 1;

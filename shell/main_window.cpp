@@ -40,12 +40,12 @@ frmMain::frmMain(SerialLibrary& library, TickSource& clock, QWidget* parent)
     setWindowIcon(ProgramIcon());
     setFixedSize(664, 646);
     BuildControls();
-    monitor_ = std::make_unique<TrafficMonitor>(txtMonitor);
+    monitor_ = std::make_unique<TrafficMonitor>(ui_.txtMonitor);
     ConnectDeviceButtons();
 
-    connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
-    connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
-    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    connect(ui_.cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
+    connect(ui_.cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
+    connect(ui_.Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
 }
 
 frmMain::~frmMain() {
@@ -79,16 +79,16 @@ void frmMain::Form_Load() {
     AllowMonitor = true;
     NewDetector();
     oComm = std::make_unique<cComm>(library_, clock_);
-    oComm->InitObject(timerPCComm);
-    engine_ = std::make_unique<device::RequestEngine>(*oComm, *Timer1);
+    oComm->InitObject(ui_.timerPCComm);
+    engine_ = std::make_unique<device::RequestEngine>(*oComm, *ui_.Timer1);
     codes_ = settings::ReadFirmwareCodes();
     ConnectEngine();
-    StopBit->setCurrentIndex(0);
-    Parity->setCurrentIndex(0);
+    ui_.StopBit->setCurrentIndex(0);
+    ui_.Parity->setCurrentIndex(0);
     SetButtonState();
     FillPortList();
     const int baud = settings::ReadPosition(kKeyBaudrate);
-    Combt->setCurrentIndex(baud < Combt->count() ? baud : 0);
+    ui_.Combt->setCurrentIndex(baud < ui_.Combt->count() ? baud : 0);
 }
 
 void frmMain::ConnectEngine() {
@@ -123,12 +123,12 @@ void frmMain::FillPortList() {
     std::vector<std::int32_t> ports;
     const std::int32_t count = oComm->GetComPortList(ports);
     if (count > 0) {
-        ComboPort->clear();
+        ui_.ComboPort->clear();
         for (std::int32_t i = 0; i < count; ++i)
-            ComboPort->addItem(u"COM%1"_s.arg(ports[static_cast<std::size_t>(i)]),
-                               ports[static_cast<std::size_t>(i)]);
+            ui_.ComboPort->addItem(u"COM%1"_s.arg(ports[static_cast<std::size_t>(i)]),
+                                   ports[static_cast<std::size_t>(i)]);
         const int stored = settings::ReadPosition(kKeyComPort);
-        ComboPort->setCurrentIndex(stored < ComboPort->count() ? stored : 0);
+        ui_.ComboPort->setCurrentIndex(stored < ui_.ComboPort->count() ? stored : 0);
     } else {
         ShowMessage(tr("未发现串口!"), QMessageBox::Information, tr("警告"));
     }
@@ -151,25 +151,25 @@ void frmMain::Form_Unload() {
 
 void frmMain::SetButtonState() {
     const bool open = oComm && oComm->PortOpen();
-    ComboPort->setEnabled(!open);
-    cmdOpenPort->setEnabled(!open);
-    cmdClosePort->setEnabled(open);
+    ui_.ComboPort->setEnabled(!open);
+    ui_.cmdOpenPort->setEnabled(!open);
+    ui_.cmdClosePort->setEnabled(open);
 }
 
 void frmMain::cmdOpenPort_Click() {
-    if (ComboPort->currentIndex() < 0 || ComboPort->currentText().isEmpty())
+    if (ui_.ComboPort->currentIndex() < 0 || ui_.ComboPort->currentText().isEmpty())
         return;
-    const int port = ComboPort->currentData().toInt();
-    const int baud = Combt->currentData().toInt();
-    oComm->OpenComm(port, baud, StopBit->currentIndex(), Parity->currentIndex());
+    const int port = ui_.ComboPort->currentData().toInt();
+    const int baud = ui_.Combt->currentData().toInt();
+    oComm->OpenComm(port, baud, ui_.StopBit->currentIndex(), ui_.Parity->currentIndex());
     SetButtonState();
-    settings::SavePosition(kKeyComPort, ComboPort->currentIndex());
-    settings::SavePosition(kKeyBaudrate, Combt->currentIndex());
-    Command1->setEnabled(false);
+    settings::SavePosition(kKeyComPort, ui_.ComboPort->currentIndex());
+    settings::SavePosition(kKeyBaudrate, ui_.Combt->currentIndex());
+    ui_.Command1->setEnabled(false);
 }
 
 void frmMain::cmdClosePort_Click() {
     oComm->CloseComm();
     SetButtonState();
-    Command1->setEnabled(true);
+    ui_.Command1->setEnabled(true);
 }

@@ -24,7 +24,7 @@ class RequestEngine;
 enum class EngineMessage;
 } // namespace device
 
-class frmMain : public QWidget, public frmMainUi {
+class frmMain : public QWidget {
     Q_OBJECT
 public:
     // Every message the window shows: text, icon, title (empty for none).
@@ -33,6 +33,10 @@ public:
 
     frmMain(SerialLibrary& library, TickSource& clock, QWidget* parent = nullptr);
     ~frmMain() override;
+
+    // The controls, by their names.
+    frmMainUi& ui() { return ui_; }
+    const frmMainUi& ui() const { return ui_; }
 
     // Shows the window; the first time runs the load sequence to its end before it
     // becomes visible, centred on the screen.
@@ -88,6 +92,7 @@ private:
     void NewDetector();
     void ReleaseDetector();
 
+    frmMainUi ui_{};
     SerialLibrary& library_;
     TickSource& clock_;
     // Owned as a Qt child; released with deleteLater, since it may be released from

@@ -139,37 +139,37 @@ bool OffTwentyFive(std::int32_t raw) {
 
 void frmMain::ConnectDeviceButtons() {
     for (const ReadBinding& b : kReads)
-        connect(this->*b.button, &QPushButton::clicked, this,
+        connect(ui_.*b.button, &QPushButton::clicked, this,
                 [this, read = b.read] { ReadClick(read); });
     for (const WriteBinding& b : kWrites)
-        connect(this->*b.button, &QPushButton::clicked, this,
-                [this, &b] { WriteClick(b.write, InputOf(*this, b)); });
+        connect(ui_.*b.button, &QPushButton::clicked, this,
+                [this, &b] { WriteClick(b.write, InputOf(ui_, b)); });
 
-    connect(Command24, &QPushButton::clicked, this, [this] {
-        just1->setText(u"0"_s);
-        just2->setText(u"0"_s);
+    connect(ui_.Command24, &QPushButton::clicked, this, [this] {
+        ui_.just1->setText(u"0"_s);
+        ui_.just2->setText(u"0"_s);
     });
-    connect(Command56, &QPushButton::clicked, this, [this] {
-        Array_type_CH1->setText(u"3950"_s);
-        Array_type_CH2->setText(u"3950"_s);
+    connect(ui_.Command56, &QPushButton::clicked, this, [this] {
+        ui_.Array_type_CH1->setText(u"3950"_s);
+        ui_.Array_type_CH2->setText(u"3950"_s);
     });
-    connect(Command23, &QPushButton::clicked, this, [this] { monitor_->Clear(); });
+    connect(ui_.Command23, &QPushButton::clicked, this, [this] { monitor_->Clear(); });
 
-    connect(MODEL_X, &QComboBox::activated, this, &frmMain::MODEL_X_Click);
-    connect(bt, &QComboBox::currentIndexChanged, this, &frmMain::bt_Guard);
-    connect(bt, &QComboBox::currentTextChanged, this, &frmMain::bt_Guard);
-    bt->installEventFilter(this);
+    connect(ui_.MODEL_X, &QComboBox::activated, this, &frmMain::MODEL_X_Click);
+    connect(ui_.bt, &QComboBox::currentIndexChanged, this, &frmMain::bt_Guard);
+    connect(ui_.bt, &QComboBox::currentTextChanged, this, &frmMain::bt_Guard);
+    ui_.bt->installEventFilter(this);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == bt && event->type() == QEvent::FocusOut)
+    if (watched == ui_.bt && event->type() == QEvent::FocusOut)
         bt_Guard();
     return QWidget::eventFilter(watched, event);
 }
 
 void frmMain::bt_Guard() {
-    if (bt->currentIndex() == protocol::kBaudCodeUnusable)
-        bt->setCurrentIndex(protocol::kBaudCode9600);
+    if (ui_.bt->currentIndex() == protocol::kBaudCodeUnusable)
+        ui_.bt->setCurrentIndex(protocol::kBaudCode9600);
 }
 
 void frmMain::AppendMonitor(const QString& line) {
@@ -183,13 +183,13 @@ QString frmMain::MonitorText() const {
 void frmMain::ReadClick(protocol::ReadId read) {
     if (!engine_)
         return;
-    const auto station = protocol::StationByte(Slaveaddr->text().toStdString());
+    const auto station = protocol::StationByte(ui_.Slaveaddr->text().toStdString());
     if (!station && protocol::ReadUsesAddress(read)) {
         ShowMessage(tr("输入值无效!"), QMessageBox::Information);
         return;
     }
     const protocol::Request request = protocol::PlanRead(
-        read, station.value_or(0), temp_High->isChecked(), MODEL_X->currentIndex());
+        read, station.value_or(0), ui_.temp_High->isChecked(), ui_.MODEL_X->currentIndex());
     ClearTargets(protocol::ValuesRead(request));
     engine_->Send(request);
 }
@@ -197,8 +197,8 @@ void frmMain::ReadClick(protocol::ReadId read) {
 void frmMain::WriteClick(protocol::WriteId write, protocol::WriteInput in) {
     if (!engine_)
         return;
-    in.station = protocol::StationByte(Slaveaddr->text().toStdString());
-    in.modelIndex = MODEL_X->currentIndex();
+    in.station = protocol::StationByte(ui_.Slaveaddr->text().toStdString());
+    in.modelIndex = ui_.MODEL_X->currentIndex();
     const protocol::WritePlan plan = protocol::PlanWrite(write, in, codes_);
     switch (plan.error) {
     case protocol::WriteError::NeedsSelection:
@@ -219,9 +219,9 @@ void frmMain::ClearTargets(const std::vector<protocol::ValueId>& values) {
             if (b.value != v)
                 continue;
             if (b.list)
-                (this->*b.list)->setCurrentIndex(-1);
+                (ui_.*b.list)->setCurrentIndex(-1);
             else
-                (this->*b.box)->setText(b.clear == Clear::Blank ? u" "_s : QString());
+                (ui_.*b.box)->setText(b.clear == Clear::Blank ? u" "_s : QString());
         }
 }
 
@@ -233,13 +233,13 @@ void frmMain::ApplyReadings(const protocol::Decoded& decoded) {
             if (b.value != v.value)
                 continue;
             if (b.list) {
-                QComboBox* list = this->*b.list;
+                QComboBox* list = ui_.*b.list;
                 // -1 is a valid outcome: the list is left without selection.
                 if (r.index >= -1 && r.index < list->count())
                     list->setCurrentIndex(r.index);
                 continue;
             }
-            QLineEdit* box = this->*b.box;
+            QLineEdit* box = ui_.*b.box;
             if (r.kind == protocol::Reading::SensorError) {
                 box->setText(u"错误"_s);
                 continue;
@@ -261,28 +261,28 @@ void frmMain::MODEL_X_Click() {
     using protocol::Group;
     const std::pair<Group, std::vector<QWidget*>> groups[] = {
         {Group::BValue,
-         {Frame4, Command26, Command27, Command41, Command40, Command55, Command54, Array_type_CH1,
-          Array_type_CH2}},
-        {Group::NtcResistance, {Frame8, RES0, Command70, Command69, Command66}},
-        {Group::ModuleTemperature, {Frame6, NtcTemp, Command25}},
-        {Group::UpdateSpeed, {Frame10, Command16, Command15, Update_speed}},
-        {Group::SensorType, {Frame9, Command11, sensor_TYPE, Command10}},
-        {Group::Resolution, {temp_High}},
+         {ui_.Frame4, ui_.Command26, ui_.Command27, ui_.Command41, ui_.Command40, ui_.Command55,
+          ui_.Command54, ui_.Array_type_CH1, ui_.Array_type_CH2}},
+        {Group::NtcResistance, {ui_.Frame8, ui_.RES0, ui_.Command70, ui_.Command69, ui_.Command66}},
+        {Group::ModuleTemperature, {ui_.Frame6, ui_.NtcTemp, ui_.Command25}},
+        {Group::UpdateSpeed, {ui_.Frame10, ui_.Command16, ui_.Command15, ui_.Update_speed}},
+        {Group::SensorType, {ui_.Frame9, ui_.Command11, ui_.sensor_TYPE, ui_.Command10}},
+        {Group::Resolution, {ui_.temp_High}},
     };
     // Every group is disabled first, in this order.
     for (const auto& group : groups)
         for (QWidget* w : group.second)
             w->setEnabled(false);
-    const protocol::Profile profile = protocol::ProfileFor(MODEL_X->currentIndex());
+    const protocol::Profile profile = protocol::ProfileFor(ui_.MODEL_X->currentIndex());
     for (const auto& group : groups)
         if (std::find(profile.enabled.begin(), profile.enabled.end(), group.first) !=
             profile.enabled.end())
             for (QWidget* w : group.second)
                 w->setEnabled(true);
     if (profile.replacesSensorList) {
-        sensor_TYPE->clear();
+        ui_.sensor_TYPE->clear();
         for (std::size_t i = 0; i < profile.sensorList.size; ++i)
-            sensor_TYPE->addItem(QString::fromUtf8(profile.sensorList[i]), static_cast<int>(i));
-        sensor_TYPE->setCurrentIndex(-1);
+            ui_.sensor_TYPE->addItem(QString::fromUtf8(profile.sensorList[i]), static_cast<int>(i));
+        ui_.sensor_TYPE->setCurrentIndex(-1);
     }
 }

@@ -37,16 +37,16 @@ void frmMain::ReleaseDetector() {
 void frmMain::Command1_Click() {
     if (!oComm || !engine_)
         return;
-    CH1->setText(u" "_s);
-    bt->setCurrentIndex(0);
-    just1->setText(u" "_s);
-    fhGPRSaddr->setText(u" "_s);
+    ui_.CH1->setText(u" "_s);
+    ui_.bt->setCurrentIndex(0);
+    ui_.just1->setText(u" "_s);
+    ui_.fhGPRSaddr->setText(u" "_s);
     // Address 0 reaches whatever module is on the line.
     const ByteArray probe = protocol::RequestFrame(protocol::ProbeRequest());
-    Command1->setEnabled(false);
+    ui_.Command1->setEnabled(false);
     engine_->Suspend();
     NewDetector();
-    oAC->InitComm(*oComm, *Timer1, probe);
+    oAC->InitComm(*oComm, *ui_.Timer1, probe);
     oAC->StartAutoDetect();
 }
 
@@ -67,18 +67,18 @@ void frmMain::oAC_RecvData(const ByteArray& outData, bool& isContinue) {
     isContinue = false;
     if (!oAC)
         return;
-    const int port = ComboPort->findData(oAC->ComPort());
+    const int port = ui_.ComboPort->findData(oAC->ComPort());
     if (port >= 0)
-        ComboPort->setCurrentIndex(port);
-    const int baud = Combt->findData(oAC->Baudrate());
+        ui_.ComboPort->setCurrentIndex(port);
+    const int baud = ui_.Combt->findData(oAC->Baudrate());
     if (baud >= 0)
-        Combt->setCurrentIndex(baud);
+        ui_.Combt->setCurrentIndex(baud);
 }
 
 void frmMain::oAC_AllOK() {
     AppendMonitor(tr("检测完成!"));
     ReleaseDetector();
-    Command1->setEnabled(true);
+    ui_.Command1->setEnabled(true);
 }
 
 cAutoComm* frmMain::autoDetector() const {

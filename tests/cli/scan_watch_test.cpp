@@ -98,15 +98,17 @@ TEST(Scan, APortThatDoesNotOpenIsSkippedAndNothingFoundIsStatusOne) {
     EXPECT_TRUE(scan.out().empty());
 }
 
+// Interrupted in the middle of an address sweep, once the first module has been found.
 TEST(Scan, CtrlCStopsCleanly) {
-    SimProcess silent({"--silent"}, 0);
-    Child scan({"scan", "--ports", silent.link(), "--bauds", "9600", "--addresses", "1-247",
+    SimProcess line({"--address", "3"}, 0);
+    Child scan({"scan", "--ports", line.link(), "--bauds", "9600", "--addresses", "1-247",
                 "--timeout", "100"});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitFor([&] { return !Lines(scan.out()).empty(); })) << scan.err();
     scan.Interrupt();
     EXPECT_EQ(scan.Wait(10s), 130);
-    EXPECT_NE(scan.err().find("scan stopped: 0 module(s) found so far"), std::string::npos)
+    EXPECT_NE(scan.err().find("scan stopped: 1 module(s) found so far"), std::string::npos)
         << scan.err();
+    EXPECT_EQ(Lines(scan.out()).size(), 1u) << scan.out();
 }
 
 class Watch : public testing::Test {
@@ -158,10 +160,7 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.flags);
-        sim->SetFaults(f.flags);
-        ASSERT_TRUE(WaitFor([&] {
-            return sim->Log().find(std::string("faults now \"") + f.flags) != std::string::npos;
-        }));
+        ASSERT_TRUE(sim->SetFaults(f.flags)) << sim->Log();
         const std::string csv = Csv() + std::to_string(&f - faults);
         Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "100", "watch", "--interval",
                      "0", "--count", "2", "--csv", csv});
@@ -176,9 +175,7 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
 }
 
 TEST_F(Watch, MaxMissedEndsAnUnattendedRun) {
-    sim->SetFaults("--silent");
-    ASSERT_TRUE(
-        WaitFor([&] { return sim->Log().find("faults now \"--silent") != std::string::npos; }));
+    ASSERT_TRUE(sim->SetFaults("--silent")) << sim->Log();
     Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "50", "watch", "--interval", "0",
                  "--max-missed", "3", "--csv", Csv()});
     ASSERT_EQ(watch.Wait(), 1) << watch.err();
@@ -250,12 +247,10 @@ long long MsOfDay(const std::string& time) {
 TEST_F(Watch, SlowAnswersSkipTicksOnAFixedSchedule) {
     Child watch({"-p", sim->link(), "watch", "ch1", "--interval", "0.1", "--csv", Csv()});
     ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= 3; }));
-    sim->SetFaults("--split 350");
-    ASSERT_TRUE(
-        WaitFor([&] { return sim->Log().find("faults now \"--split") != std::string::npos; }));
+    ASSERT_TRUE(sim->SetFaults("--split 350")) << sim->Log();
     const std::size_t slowFrom = ParseCsv(ReadWhole(Csv())).size();
     ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= slowFrom + 3; }));
-    sim->SetFaults("");
+    ASSERT_TRUE(sim->SetFaults("")) << sim->Log();
     const std::size_t fastFrom = ParseCsv(ReadWhole(Csv())).size();
     ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= fastFrom + 5; }));
     watch.Interrupt();

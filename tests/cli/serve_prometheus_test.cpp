@@ -147,11 +147,11 @@ TEST(ServeUnderPrometheus, FourLinesOfEightModules) {
 
     // The sentinel: a sensor error and no temperature, for that line's modules only.
     const std::string second = "port=\"" + sims[1]->link() + "\"";
-    sims[1]->SetFaults("--sentinel");
+    ASSERT_TRUE(sims[1]->SetFaults("--sentinel")) << sims[1]->Log();
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_sensor_error{" + second + "}", AllEqual(16, 1)));
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius{" + second + "}", Count(0)));
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius", Count(48)));
-    sims[1]->SetFaults("");
+    ASSERT_TRUE(sims[1]->SetFaults("")) << sims[1]->Log();
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_sensor_error{" + second + "}", AllEqual(16, 0)));
 
     // A killed simulator: its eight modules down, the other 24 up; back when it is.

@@ -46,21 +46,7 @@ protected:
         ASSERT_FALSE(tcpPort.empty()) << sim->Log();
     }
     // Switches the simulator's faults and waits until it has taken them.
-    void Faults(const std::string& flags) {
-        const std::string taken = "faults now \"" + flags + "\n";
-        auto count = [&] {
-            const std::string log = sim->Log();
-            int n = 0;
-            for (std::size_t at = 0; (at = log.find(taken, at)) != std::string::npos; ++at)
-                ++n;
-            return n;
-        };
-        const int before = count();
-        sim->SetFaults(flags);
-        for (int i = 0; i < 500 && count() == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_GT(count(), before) << sim->Log();
-    }
+    void Faults(const std::string& flags) { ASSERT_TRUE(sim->SetFaults(flags)) << sim->Log(); }
     std::string Port() const { return GetParam() ? "tcp://127.0.0.1:" + tcpPort : sim->link(); }
     CtlRun On(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin(), {"-p", Port(), "--timeout", "300"});

@@ -17,8 +17,8 @@ TEST(AutoSearchWithSim, FindsTheModuleOnCom2At9600) {
     frmMain& w = rig.window;
     const SimProcess& sim = rig.sim;
     const std::vector<QString>& messages = rig.messages;
-    ASSERT_EQ(w.ComboPort->currentText(), "COM2");
-    w.Combt->setCurrentText("300");
+    ASSERT_EQ(w.ui().ComboPort->currentText(), "COM2");
+    w.ui().Combt->setCurrentText("300");
     const int start = w.MonitorText().size();
 
     // The button stays hidden; its handler is what a click would run.
@@ -44,17 +44,17 @@ TEST(AutoSearchWithSim, FindsTheModuleOnCom2At9600) {
               QString::fromUtf8("完成检测: COM-2, 波特率 = 9600, 通讯正常"));
     EXPECT_EQ(lines.size(), expected.size() + 3);
 
-    EXPECT_EQ(w.ComboPort->currentText(), "COM2");
-    EXPECT_EQ(w.Combt->currentText(), "9600");
-    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_EQ(w.ui().ComboPort->currentText(), "COM2");
+    EXPECT_EQ(w.ui().Combt->currentText(), "9600");
+    EXPECT_TRUE(w.ui().Command1->isEnabled());
     EXPECT_TRUE(messages.empty());
 
     // The found setting works: open it and read.
-    w.cmdOpenPort->click();
+    w.ui().cmdOpenPort->click();
     ASSERT_TRUE(w.comm()->PortOpen());
-    w.Slaveaddr->setText("1");
-    w.Command8->click();
-    EXPECT_TRUE(WaitUntil([&] { return w.CH1->text() == "25"; }, 10000)) << sim.Log();
+    w.ui().Slaveaddr->setText("1");
+    w.ui().Command8->click();
+    EXPECT_TRUE(WaitUntil([&] { return w.ui().CH1->text() == "25"; }, 10000)) << sim.Log();
 }
 
 } // namespace

@@ -22,12 +22,11 @@ class Faults : public WindowWithSim {
 protected:
     // A good read after the fault is gone: the value and its logged reply.
     void ExpectGoodReadAgain() {
-        sim->SetFaults("");
-        Idle(200); // the simulator re-reads its control file
-        window->CH1->setText("x");
+        ASSERT_TRUE(sim->SetFaults("")) << sim->Log();
+        window->ui().CH1->setText("x");
         const int logged = window->MonitorText().count(kGoodReply);
-        window->Command8->click();
-        EXPECT_TRUE(WaitText(window->CH1, "25")) << sim->Log();
+        window->ui().Command8->click();
+        EXPECT_TRUE(WaitText(window->ui().CH1, "25")) << sim->Log();
         EXPECT_EQ(window->MonitorText().count(kGoodReply), logged + 1);
     }
 };
@@ -39,6 +38,9 @@ struct FaultRow {
     const char* logged;
     // What CH1 shows once the exchange is over.
     const char* shown;
+    // The bytes taken in when the serial object reports the end of the first burst; 0
+    // when no burst comes.
+    int firstBurst;
 };
 void PrintTo(const FaultRow& r, std::ostream* os) {
     *os << r.name;
@@ -51,54 +53,63 @@ TEST_P(LineFault, UserSeesOnlyWhatTheReplyAllowsAndTheNextReadWorks) {
     Start(Words(row.simArgs));
     frmMain& w = *window;
     const QString before = w.MonitorText();
-    w.Command8->click();
+    int firstBurst = 0;
+    const auto counting = QObject::connect(w.comm(), &cComm::OnComm, [&] {
+        if (firstBurst == 0)
+            firstBurst = w.comm()->DataLen();
+    });
+    w.ui().Command8->click();
     if (QString(row.shown) == "25") {
-        ASSERT_TRUE(WaitText(w.CH1, "25")) << sim->Log();
+        ASSERT_TRUE(WaitText(w.ui().CH1, "25")) << sim->Log();
     } else {
         // The designed wait is about 450 ms; give it ample time to show anything.
         Idle(1500);
-        EXPECT_EQ(w.CH1->text(), QString::fromUtf8(row.shown));
+        EXPECT_EQ(w.ui().CH1->text(), QString::fromUtf8(row.shown));
     }
     const QString added = w.MonitorText().mid(before.size());
     const QString sent = QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n");
     EXPECT_EQ(added, sent + QString::fromUtf8(row.logged)) << sim->Log();
+    QObject::disconnect(counting);
+    EXPECT_EQ(firstBurst, row.firstBurst);
     EXPECT_TRUE(rig->messages.empty());
     ExpectGoodReadAgain();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sim, LineFault,
-                         testing::Values(FaultRow{"NoReply", "--silent", "", " "},
-                                         FaultRow{"WrongCrc", "--bad-crc", "", " "},
-                                         FaultRow{"Exception", "--exception 2",
-                                                  "接收: \n01 83 02 C0 F1\n", " "},
-                                         FaultRow{"SplitIn200msBursts", "--split 200",
-                                                  "接收: \n01 03 02 00 FA 38 07\n", "25"},
-                                         FaultRow{"StrayBytesBefore", "--noise-before", "", " "},
-                                         FaultRow{"StrayBytesAfter", "--noise-after", "", " "},
-                                         FaultRow{"TwoRepliesRunTogether", "--double", "", " "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sim, LineFault,
+    testing::Values(FaultRow{"NoReply", "--silent", "", " ", 0},
+                    FaultRow{"WrongCrc", "--bad-crc", "", " ", 7},
+                    FaultRow{"Exception", "--exception 2", "接收: \n01 83 02 C0 F1\n", " ", 5},
+                    // The halves come 300 ms apart: the first ends
+                    // a burst, the take-in wait joins them.
+                    FaultRow{"SplitIntoTwoBursts", "--split 300", "接收: \n01 03 02 00 FA 38 07\n",
+                             "25", 3},
+                    FaultRow{"StrayBytesBefore", "--noise-before", "", " ", 10},
+                    FaultRow{"StrayBytesAfter", "--noise-after", "", " ", 10},
+                    FaultRow{"TwoRepliesRunTogether", "--double", "", " ", 14}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Faults, StrayBytesBetweenRepliesAreDropped) {
     Start({"--noise"}); // three bytes a second after each reply
     frmMain& w = *window;
-    w.Command8->click();
-    ASSERT_TRUE(WaitText(w.CH1, "25"));
+    w.ui().Command8->click();
+    ASSERT_TRUE(WaitText(w.ui().CH1, "25"));
     const QString afterReply = w.MonitorText();
     Idle(2500); // the stray bytes arrive and are taken in as a block
     EXPECT_EQ(w.MonitorText(), afterReply);
-    EXPECT_EQ(w.CH1->text(), "25");
+    EXPECT_EQ(w.ui().CH1->text(), "25");
     ExpectGoodReadAgain();
 }
 
 TEST_F(Faults, BabblingLineFillsTheBufferThenAReadWorks) {
     Start();
     frmMain& w = *window;
-    w.Command8->click();
-    ASSERT_TRUE(WaitText(w.CH1, "25"));
+    w.ui().Command8->click();
+    ASSERT_TRUE(WaitText(w.ui().CH1, "25"));
     const long rssBefore = ResidentKb();
     const QString monitor = w.MonitorText();
 
-    sim->SetFaults("--babble");
+    ASSERT_TRUE(sim->SetFaults("--babble")) << sim->Log();
     ASSERT_TRUE(WaitUntil([&] { return w.comm()->DataLen() >= cComm::kRecvBufferSize; }, 30000))
         << w.comm()->DataLen();
     // More keeps coming; the buffer stays at its size.
@@ -107,7 +118,7 @@ TEST_F(Faults, BabblingLineFillsTheBufferThenAReadWorks) {
     EXPECT_EQ(w.MonitorText(), monitor);
 
     // Silence: the line falls quiet and the junk is taken in as one block and dropped.
-    sim->SetFaults("");
+    ASSERT_TRUE(sim->SetFaults("")) << sim->Log();
     ASSERT_TRUE(WaitUntil([&] { return w.comm()->DataLen() == 0; }, 10000));
     EXPECT_EQ(w.MonitorText(), monitor);
     ExpectGoodReadAgain();
@@ -131,8 +142,8 @@ TEST_P(Unplug, NoCrashNoHangNoBusyLoopAndReopenWorks) {
     const UnplugRow row = GetParam();
     Start(Words(row.simArgs));
     frmMain& w = *window;
-    w.fhGPRSaddr->setText("1");
-    (row.write ? w.Command21 : w.Command8)->click();
+    w.ui().fhGPRSaddr->setText("1");
+    (row.write ? w.ui().Command21 : w.ui().Command8)->click();
     Idle(50);
     sim->Kill();
 
@@ -144,16 +155,16 @@ TEST_P(Unplug, NoCrashNoHangNoBusyLoopAndReopenWorks) {
     EXPECT_LT(cpuShare, 0.5) << "the event loop spins on the dead line";
 
     rig->messages.clear();
-    w.Command8->click();
+    w.ui().Command8->click();
     EXPECT_EQ(rig->messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
     rig->messages.clear();
-    w.Command21->click();
+    w.ui().Command21->click();
     EXPECT_EQ(rig->messages, std::vector<QString>{QString::fromUtf8("串口发送失败!")});
 
-    w.cmdClosePort->click();
+    w.ui().cmdClosePort->click();
     EXPECT_FALSE(w.comm()->PortOpen());
     ASSERT_TRUE(sim->Restart());
-    w.cmdOpenPort->click();
+    w.ui().cmdOpenPort->click();
     ASSERT_TRUE(w.comm()->PortOpen()) << sim->Log();
     ExpectGoodReadAgain();
 }
@@ -184,9 +195,9 @@ TEST_F(Faults, ReadsWorkAcrossTheTickCounterWrap) {
     const std::uint32_t first = wrapping.GetTickCount();
     EXPECT_GT(first, 0xFFFF0000u);
     for (int i = 0; i < 4; ++i) {
-        w.CH1->setText("x");
-        w.Command8->click();
-        ASSERT_TRUE(WaitText(w.CH1, "25")) << "read " << i;
+        w.ui().CH1->setText("x");
+        w.ui().Command8->click();
+        ASSERT_TRUE(WaitText(w.ui().CH1, "25")) << "read " << i;
     }
     EXPECT_LT(wrapping.GetTickCount(), first) << "the counter has wrapped";
 }

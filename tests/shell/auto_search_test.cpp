@@ -30,26 +30,26 @@ class AutoSearch : public WindowFixture {
 protected:
     frmMain& LoadDriven() {
         frmMain& w = Load();
-        timers.Add(w.timerPCComm);
-        timers.Add(w.Timer1);
+        timers.Add(w.ui().timerPCComm);
+        timers.Add(w.ui().Timer1);
         timers.everyMs = [this] { peer.Pump(); };
-        w.CH1->setText("25");
-        w.just1->setText("1.5");
-        w.fhGPRSaddr->setText("7");
-        w.bt->setCurrentIndex(3);
+        w.ui().CH1->setText("25");
+        w.ui().just1->setText("1.5");
+        w.ui().fhGPRSaddr->setText("7");
+        w.ui().bt->setCurrentIndex(3);
         return w;
     }
     bool Finished() { return window->MonitorText().endsWith(QString::fromUtf8("检测完成!\n")); }
     bool RunScan() {
-        window->Command1->click();
+        window->ui().Command1->click();
         return timers.Run([this] { return Finished(); }, 20 * 60 * 1000);
     }
     QString ScanLines() { return window->MonitorText().mid(kNotice.size()); }
     void ExpectFieldsCleared() {
-        EXPECT_EQ(window->CH1->text(), " ");
-        EXPECT_EQ(window->just1->text(), " ");
-        EXPECT_EQ(window->fhGPRSaddr->text(), " ");
-        EXPECT_EQ(window->bt->currentIndex(), 0);
+        EXPECT_EQ(window->ui().CH1->text(), " ");
+        EXPECT_EQ(window->ui().just1->text(), " ");
+        EXPECT_EQ(window->ui().fhGPRSaddr->text(), " ");
+        EXPECT_EQ(window->ui().bt->currentIndex(), 0);
     }
 
     ScriptedPeer peer{lib, clock};
@@ -67,17 +67,17 @@ TEST_F(AutoSearch, NoPortOpensGivesSixteenPairsThenDone) {
     EXPECT_EQ(ScanLines(), expected);
     ExpectFieldsCleared();
     EXPECT_EQ(w.autoDetector(), nullptr);
-    EXPECT_TRUE(w.Command1->isEnabled());
-    EXPECT_FALSE(w.Command1->isVisible());
+    EXPECT_TRUE(w.ui().Command1->isEnabled());
+    EXPECT_FALSE(w.ui().Command1->isVisible());
     EXPECT_EQ(w.engine()->RequestCode(), device::kScanCode);
-    EXPECT_FALSE(w.Timer1->enabled());
+    EXPECT_FALSE(w.ui().Timer1->enabled());
 }
 
 TEST_F(AutoSearch, ModuleOnPortThreeAt9600IsSelected) {
     lib.openable = {3, 5};
     StoreSetting("ComPort", "1");
     frmMain& w = LoadDriven();
-    ASSERT_EQ(w.ComboPort->currentText(), "COM5");
+    ASSERT_EQ(w.ui().ComboPort->currentText(), "COM5");
     peer.AnswerAt(3, 9600, kReadReply);
     ASSERT_TRUE(RunScan());
 
@@ -89,13 +89,13 @@ TEST_F(AutoSearch, ModuleOnPortThreeAt9600IsSelected) {
         QString::fromStdString(GetHEXString(ByteArray(kReadReply.begin(), kReadReply.end()))) +
         QString::fromUtf8("\n完成检测: COM-3, 波特率 = 9600, 通讯正常\n检测完成!\n");
     EXPECT_EQ(ScanLines(), expected);
-    EXPECT_EQ(w.ComboPort->currentText(), "COM3");
-    EXPECT_EQ(w.Combt->currentText(), "9600");
+    EXPECT_EQ(w.ui().ComboPort->currentText(), "COM3");
+    EXPECT_EQ(w.ui().Combt->currentText(), "9600");
     ExpectFieldsCleared();
     // The scan only selects: the port stays closed.
     EXPECT_FALSE(w.comm()->PortOpen());
     EXPECT_TRUE(lib.isOpen.empty());
-    EXPECT_EQ(w.Timer1->interval(), cAutoComm::kTakeInIntervalMs);
+    EXPECT_EQ(w.ui().Timer1->interval(), cAutoComm::kTakeInIntervalMs);
 }
 
 TEST_F(AutoSearch, FoundPortMissingFromTheListKeepsThePortSelection) {
@@ -104,8 +104,8 @@ TEST_F(AutoSearch, FoundPortMissingFromTheListKeepsThePortSelection) {
     lib.openable = {1};
     peer.AnswerAt(1, 115200, {0x55});
     ASSERT_TRUE(RunScan());
-    EXPECT_EQ(w.ComboPort->currentText(), "COM5");
-    EXPECT_EQ(w.Combt->currentText(), "115200");
+    EXPECT_EQ(w.ui().ComboPort->currentText(), "COM5");
+    EXPECT_EQ(w.ui().Combt->currentText(), "115200");
     EXPECT_TRUE(ScanLines().contains(QString::fromUtf8("收到: \n    55\n")));
 }
 
@@ -114,11 +114,11 @@ TEST_F(AutoSearch, FoundPortMissingFromTheListKeepsThePortSelection) {
 TEST_F(AutoSearch, DetectorRestartsTimer1AfterTheWindowStopsIt) {
     lib.openable = {};
     frmMain& w = LoadDriven();
-    w.Command1->click();
-    ASSERT_TRUE(w.Timer1->enabled());
-    w.Timer1->deliverTick();
-    EXPECT_TRUE(w.Timer1->enabled());
-    EXPECT_EQ(w.Timer1->interval(), cAutoComm::kStepIntervalMs);
+    w.ui().Command1->click();
+    ASSERT_TRUE(w.ui().Timer1->enabled());
+    w.ui().Timer1->deliverTick();
+    EXPECT_TRUE(w.ui().Timer1->enabled());
+    EXPECT_EQ(w.ui().Timer1->interval(), cAutoComm::kStepIntervalMs);
     EXPECT_TRUE(ScanLines().endsWith(Attempt(1, 300, "通讯超时")));
 }
 
@@ -126,7 +126,7 @@ TEST_F(AutoSearch, DetectorReceivesNothingAfterAllOK) {
     lib.openable = {1};
     frmMain& w = LoadDriven();
     peer.AnswerAt(1, 300, kReadReply);
-    w.Command1->click();
+    w.ui().Command1->click();
     QPointer<cAutoComm> detector = w.autoDetector();
     ASSERT_TRUE(detector);
     int raised = 0;
@@ -139,14 +139,14 @@ TEST_F(AutoSearch, DetectorReceivesNothingAfterAllOK) {
     raised = 0;
 
     // A tick and a burst after the end.
-    w.Timer1->start();
-    w.Timer1->deliverTick();
+    w.ui().Timer1->start();
+    w.ui().Timer1->deliverTick();
     lib.Deliver({0x01, 0x02});
     w.comm()->OpenComm(1, 9600, 0, 0);
     timers.Run([] { return false; }, 1000);
     EXPECT_EQ(raised, 0);
     EXPECT_EQ(detector->DetectState(), cAutoComm::Idle);
-    EXPECT_FALSE(w.Timer1->enabled());
+    EXPECT_FALSE(w.ui().Timer1->enabled());
     EXPECT_EQ(w.MonitorText(), done);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -156,7 +156,7 @@ TEST_F(AutoSearch, DetectorReceivesNothingAfterAllOK) {
 TEST_F(AutoSearch, ClosingTheWindowMidScanStopsIt) {
     lib.openable = {1, 2};
     frmMain& w = LoadDriven();
-    w.Command1->click();
+    w.ui().Command1->click();
     // Run into the wait for the second answer, then let the close arrive while the next
     // attempt lets pending events run.
     ASSERT_TRUE(timers.Run([this] { return lib.written.size() == 2; }, 60000));

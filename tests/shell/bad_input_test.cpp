@@ -83,19 +83,19 @@ protected:
         frmMain& w = *window;
         switch (f) {
         case Field::Slaveaddr:
-            return {w.Slaveaddr, w.Command59}; // the restart uses nothing else
+            return {w.ui().Slaveaddr, w.ui().Command59}; // the restart uses nothing else
         case Field::fhGPRSaddr:
-            return {w.fhGPRSaddr, w.Command21};
+            return {w.ui().fhGPRSaddr, w.ui().Command21};
         case Field::Update_speed:
-            return {w.Update_speed, w.Command16};
+            return {w.ui().Update_speed, w.ui().Command16};
         case Field::just1:
-            return {w.just1, w.Command3};
+            return {w.ui().just1, w.ui().Command3};
         case Field::just2:
-            return {w.just2, w.Command13};
+            return {w.ui().just2, w.ui().Command13};
         case Field::Array_type_CH1:
-            return {w.Array_type_CH1, w.Command26};
+            return {w.ui().Array_type_CH1, w.ui().Command26};
         case Field::Array_type_CH2:
-            return {w.Array_type_CH2, w.Command41};
+            return {w.ui().Array_type_CH2, w.ui().Command41};
         }
         return {nullptr, nullptr};
     }
@@ -105,14 +105,14 @@ TEST_P(FieldInput, RefusedWithTheMessageOrSentExactly) {
     const InputRow& row = GetParam();
     lib.openable = {1};
     frmMain& w = Load();
-    w.Combt->setCurrentText("9600");
-    w.cmdOpenPort->click();
+    w.ui().Combt->setCurrentText("9600");
+    w.ui().cmdOpenPort->click();
     ASSERT_TRUE(lib.isOpen.count(1));
     if (row.model >= 0) {
-        w.MODEL_X->setCurrentIndex(row.model);
+        w.ui().MODEL_X->setCurrentIndex(row.model);
         w.MODEL_X_Click();
     }
-    w.Slaveaddr->setText("1");
+    w.ui().Slaveaddr->setText("1");
     const Target t = For(row.field);
     ASSERT_TRUE(t.button->isEnabled());
     t.box->setText(QString::fromStdString(row.text));
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, FieldInput, testing::ValuesIn(kEdges), RowName);
 // The two block reads go to address 0 whatever Slaveaddr holds; every other read needs
 // a valid address.
 struct ReadRow {
-    QPushButton* frmMain::*button;
+    QPushButton* frmMainUi::*button;
     std::string frame; // empty when the click is refused
     std::string label;
 };
@@ -200,23 +200,23 @@ TEST_P(ReadWithBadAddress, BlockReadsSendOthersRefuse) {
     const ReadRow& row = GetParam();
     lib.openable = {1};
     frmMain& w = Load();
-    w.Combt->setCurrentText("9600");
-    w.cmdOpenPort->click();
+    w.ui().Combt->setCurrentText("9600");
+    w.ui().cmdOpenPort->click();
     ASSERT_TRUE(lib.isOpen.count(1));
     for (const char* text : {"abc", "", " ", "1.2.3"}) {
         SCOPED_TRACE(text);
-        w.Slaveaddr->setText(QString::fromUtf8(text));
-        ClickAndExpect(w.*row.button, row.frame);
+        w.ui().Slaveaddr->setText(QString::fromUtf8(text));
+        ClickAndExpect(w.ui().*row.button, row.frame);
     }
 }
 
 const ReadRow kReads[] = {
-    {&frmMain::Command54, "00 03 02 58 00 02", "BValuesAll"},
-    {&frmMain::Command22, "00 03 01 F4 00 02", "OffsetsAll"},
-    {&frmMain::Command8, "", "TempCh1"},
-    {&frmMain::Command12, "", "TempAll"},
-    {&frmMain::Command2, "", "OffsetCh1"},
-    {&frmMain::Command66, "", "NtcAll"},
+    {&frmMainUi::Command54, "00 03 02 58 00 02", "BValuesAll"},
+    {&frmMainUi::Command22, "00 03 01 F4 00 02", "OffsetsAll"},
+    {&frmMainUi::Command8, "", "TempCh1"},
+    {&frmMainUi::Command12, "", "TempAll"},
+    {&frmMainUi::Command2, "", "OffsetCh1"},
+    {&frmMainUi::Command66, "", "NtcAll"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reads, ReadWithBadAddress, testing::ValuesIn(kReads),

@@ -27,40 +27,40 @@ protected:
 TEST_F(Controls, TheWheelOverAnUnfocusedListPicksNothing) {
     lib.openable = {1};
     frmMain& w = Load();
-    w.MODEL_X->setCurrentIndex(2);
+    w.ui().MODEL_X->setCurrentIndex(2);
     w.MODEL_X_Click();
-    ASSERT_EQ(w.sensor_TYPE->count(), 5);
-    w.Slaveaddr->setFocus();
-    for (QComboBox* list : {w.MODEL_X, w.Combt, w.Parity, w.StopBit, w.bt, w.usart_PS}) {
+    ASSERT_EQ(w.ui().sensor_TYPE->count(), 5);
+    w.ui().Slaveaddr->setFocus();
+    for (QComboBox* list : {w.ui().MODEL_X, w.ui().Combt, w.ui().Parity, w.ui().StopBit, w.ui().bt, w.ui().usart_PS}) {
         SCOPED_TRACE(list->objectName().toStdString());
         const int before = list->currentIndex();
         WheelDown(list);
         EXPECT_EQ(list->currentIndex(), before);
     }
-    EXPECT_EQ(w.sensor_TYPE->count(), 5) << "no profile was applied";
+    EXPECT_EQ(w.ui().sensor_TYPE->count(), 5) << "no profile was applied";
 }
 
 TEST_F(Controls, TheWheelOverTheFocusedListPicksAndAppliesTheProfile) {
     lib.openable = {1};
     frmMain& w = Load();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.MODEL_X->setCurrentIndex(2);
+    w.ui().MODEL_X->setCurrentIndex(2);
     w.MODEL_X_Click();
-    w.MODEL_X->setFocus();
-    ASSERT_TRUE(w.MODEL_X->hasFocus());
-    WheelDown(w.MODEL_X);
-    EXPECT_EQ(w.MODEL_X->currentIndex(), 3);
-    EXPECT_EQ(w.sensor_TYPE->count(), 2) << "the TM60P profile";
-    EXPECT_FALSE(w.temp_High->isEnabled());
+    w.ui().MODEL_X->setFocus();
+    ASSERT_TRUE(w.ui().MODEL_X->hasFocus());
+    WheelDown(w.ui().MODEL_X);
+    EXPECT_EQ(w.ui().MODEL_X->currentIndex(), 3);
+    EXPECT_EQ(w.ui().sensor_TYPE->count(), 2) << "the TM60P profile";
+    EXPECT_FALSE(w.ui().temp_High->isEnabled());
 }
 
 TEST_F(Controls, TheWheelDoesNotTakeTheFocus) {
     lib.openable = {1};
     frmMain& w = Load();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.Slaveaddr->setFocus();
-    WheelDown(w.Combt);
-    EXPECT_TRUE(w.Slaveaddr->hasFocus());
+    w.ui().Slaveaddr->setFocus();
+    WheelDown(w.ui().Combt);
+    EXPECT_TRUE(w.ui().Slaveaddr->hasFocus());
 }
 
 // The first row of pixels, from the top, where the frame paints its border, looked for

@@ -21,9 +21,9 @@ protected:
     frmMain& Open() {
         lib.openable = {1};
         frmMain& w = Load();
-        w.Slaveaddr->setText("1");
-        w.Combt->setCurrentText("9600");
-        w.cmdOpenPort->click();
+        w.ui().Slaveaddr->setText("1");
+        w.ui().Combt->setCurrentText("9600");
+        w.ui().cmdOpenPort->click();
         EXPECT_TRUE(w.comm()->PortOpen());
         return w;
     }
@@ -40,12 +40,12 @@ protected:
     void PollQuiet() {
         for (int i = 0; i < 4; ++i) {
             clock.Advance(50);
-            window->timerPCComm->deliverTick();
+            window->ui().timerPCComm->deliverTick();
         }
     }
     void ResponseTick() {
-        if (window->Timer1->enabled())
-            window->Timer1->deliverTick();
+        if (window->ui().Timer1->enabled())
+            window->ui().Timer1->deliverTick();
     }
     std::string LastFrame() {
         if (lib.written.empty())
@@ -57,27 +57,27 @@ protected:
 
 TEST_F(DeviceHandlers, ReadChannelOneLikeTheExample) {
     frmMain& w = Open();
-    w.Command8->click();
+    w.ui().Command8->click();
     EXPECT_EQ(w.engine()->RequestCode(), protocol::ReadOf("ch1").code());
     EXPECT_EQ(LastFrame(), "01 03 00 28 00 01 04 02");
-    EXPECT_EQ(w.CH1->text(), " ");
+    EXPECT_EQ(w.ui().CH1->text(), " ");
     EXPECT_EQ(w.MonitorText(), kNotice + QString::fromUtf8("发送: \n01 03 00 28 00 01 04 02\n"));
     Arrive("01 03 02 00 FA 38 07");
-    EXPECT_TRUE(w.Timer1->enabled()) << "OnComm starts the response timer";
-    EXPECT_EQ(w.CH1->text(), " ");
+    EXPECT_TRUE(w.ui().Timer1->enabled()) << "OnComm starts the response timer";
+    EXPECT_EQ(w.ui().CH1->text(), " ");
     ResponseTick();
-    EXPECT_FALSE(w.Timer1->enabled());
-    EXPECT_EQ(w.CH1->text(), "25");
+    EXPECT_FALSE(w.ui().Timer1->enabled());
+    EXPECT_EQ(w.ui().CH1->text(), "25");
     EXPECT_TRUE(w.MonitorText().endsWith(QString::fromUtf8("接收: \n01 03 02 00 FA 38 07\n")));
 }
 
 TEST_F(DeviceHandlers, WrongCrcAndStrayBytesLogNothing) {
     frmMain& w = Open();
-    w.Command8->click();
+    w.ui().Command8->click();
     const QString afterSend = w.MonitorText();
     Arrive("01 03 02 00 FA 38 08");
     ResponseTick();
-    EXPECT_EQ(w.CH1->text(), " ");
+    EXPECT_EQ(w.ui().CH1->text(), " ");
     Arrive("55");
     ResponseTick();
     EXPECT_EQ(w.MonitorText(), afterSend);
@@ -86,19 +86,19 @@ TEST_F(DeviceHandlers, WrongCrcAndStrayBytesLogNothing) {
 
 TEST_F(DeviceHandlers, TwoBurstsBeforeTheTickAreOneBlock) {
     frmMain& w = Open();
-    w.Command9->click();
+    w.ui().Command9->click();
     const std::string reply = GetHEXString(*CompleteFrame("01 03 02 00 FD"));
     Arrive(reply.substr(0, 8).c_str());
     Arrive(reply.substr(9).c_str());
     ResponseTick();
-    EXPECT_EQ(w.CH2->text(), "25.3");
+    EXPECT_EQ(w.ui().CH2->text(), "25.3");
 }
 
 TEST_F(DeviceHandlers, ClosedPortSaysSoAndSendsNothing) {
     lib.openable = {1};
     frmMain& w = Load();
     const QString before = w.MonitorText();
-    for (QPushButton* b : {w.Command8, w.Command54, w.Command21, w.Command59}) {
+    for (QPushButton* b : {w.ui().Command8, w.ui().Command54, w.ui().Command21, w.ui().Command59}) {
         messages.clear();
         b->click();
         ASSERT_EQ(messages.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(DeviceHandlers, FailedWriteIsNotLoggedAsSent) {
     frmMain& w = Open();
     const QString before = w.MonitorText();
     lib.writeCount = 3;
-    w.Command8->click();
+    w.ui().Command8->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromUtf8("串口发送失败!"));
     EXPECT_EQ(w.MonitorText(), before);
@@ -122,20 +122,20 @@ TEST_F(DeviceHandlers, FailedWriteIsNotLoggedAsSent) {
 
 TEST_F(DeviceHandlers, BadStationAddressSendsNothingAndKeepsTargets) {
     frmMain& w = Open();
-    w.Command20->click(); // request code 9
+    w.ui().Command20->click(); // request code 9
     lib.written.clear();
-    w.CH1->setText("12.5");
+    w.ui().CH1->setText("12.5");
     for (const char* bad : {"", " ", "abc", "99999999999"}) {
         messages.clear();
-        w.Slaveaddr->setText(bad);
-        w.Command8->click();
-        w.Command26->click();
+        w.ui().Slaveaddr->setText(bad);
+        w.ui().Command8->click();
+        w.ui().Command26->click();
         ASSERT_EQ(messages.size(), 2u) << bad;
         EXPECT_EQ(messages[0].text, QString::fromUtf8("输入值无效!"));
         EXPECT_EQ(messages[1].text, QString::fromUtf8("输入值无效!"));
     }
     EXPECT_TRUE(lib.written.empty());
-    EXPECT_EQ(w.CH1->text(), "12.5");
+    EXPECT_EQ(w.ui().CH1->text(), "12.5");
     EXPECT_EQ(w.engine()->RequestCode(), protocol::ReadOf("address").code());
 }
 
@@ -144,23 +144,23 @@ TEST_F(DeviceHandlers, SuspendedEngineLeavesBytesAndTimerToTheDetector) {
     w.engine()->Suspend();
     EXPECT_EQ(w.engine()->RequestCode(), device::kScanCode);
     Arrive("01 03 02 00 FA 38 07");
-    EXPECT_FALSE(w.Timer1->enabled()) << "OnComm starts nothing";
-    w.Timer1->start();
-    w.Timer1->deliverTick();
-    EXPECT_TRUE(w.Timer1->enabled()) << "the detector's timer";
+    EXPECT_FALSE(w.ui().Timer1->enabled()) << "OnComm starts nothing";
+    w.ui().Timer1->start();
+    w.ui().Timer1->deliverTick();
+    EXPECT_TRUE(w.ui().Timer1->enabled()) << "the detector's timer";
     EXPECT_EQ(w.comm()->DataLen(), 7) << "nothing is taken";
 
     // After the scan, until the next request, a tick only stops Timer1.
     w.engine()->Resume();
     EXPECT_EQ(w.engine()->RequestCode(), device::kScanCode);
-    w.Timer1->deliverTick();
-    EXPECT_FALSE(w.Timer1->enabled());
+    w.ui().Timer1->deliverTick();
+    EXPECT_FALSE(w.ui().Timer1->enabled());
     Arrive("01 03 02 00 FA 38 07");
-    EXPECT_FALSE(w.Timer1->enabled());
+    EXPECT_FALSE(w.ui().Timer1->enabled());
     EXPECT_EQ(w.comm()->DataLen(), 14);
 
     const QString before = w.MonitorText();
-    w.Command8->click();
+    w.ui().Command8->click();
     EXPECT_FALSE(w.engine()->suspended()) << "the next request ends the suspension";
     Arrive("01 03 02 00 FA 38 07");
     ResponseTick();
@@ -170,61 +170,61 @@ TEST_F(DeviceHandlers, SuspendedEngineLeavesBytesAndTimerToTheDetector) {
 
 TEST_F(DeviceHandlers, ColourRuleOfTheFineReadAllPersists) {
     frmMain& w = Open();
-    const QColor normal = w.CH2->palette().color(QPalette::Text);
-    w.temp_High->setChecked(true);
-    w.Command12->click();
+    const QColor normal = w.ui().CH2->palette().color(QPalette::Text);
+    w.ui().temp_High->setChecked(true);
+    w.ui().Command12->click();
     EXPECT_EQ(LastFrame(), "01 03 02 A8 00 02 " + LastFrame().substr(18));
     Arrive("01 03 04 09 C4 09 CA 3E 55");
     ResponseTick();
-    EXPECT_EQ(w.CH1->text(), "25");
-    EXPECT_EQ(w.CH2->text(), "25.06");
-    EXPECT_EQ(w.CH2->palette().color(QPalette::Text), QColor(255, 0, 0));
-    EXPECT_NE(w.CH1->palette().color(QPalette::Text), QColor(255, 0, 0));
-    w.temp_High->setChecked(false);
-    w.Command9->click();
+    EXPECT_EQ(w.ui().CH1->text(), "25");
+    EXPECT_EQ(w.ui().CH2->text(), "25.06");
+    EXPECT_EQ(w.ui().CH2->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_NE(w.ui().CH1->palette().color(QPalette::Text), QColor(255, 0, 0));
+    w.ui().temp_High->setChecked(false);
+    w.ui().Command9->click();
     ArriveReply("01 03 02 00 FD");
     ResponseTick();
-    EXPECT_EQ(w.CH2->text(), "25.3");
-    EXPECT_EQ(w.CH2->palette().color(QPalette::Text), QColor(255, 0, 0)) << "stays red";
+    EXPECT_EQ(w.ui().CH2->text(), "25.3");
+    EXPECT_EQ(w.ui().CH2->palette().color(QPalette::Text), QColor(255, 0, 0)) << "stays red";
     EXPECT_NE(normal, QColor(255, 0, 0));
 }
 
 TEST_F(DeviceHandlers, AddressZeroReadsAndClear) {
     frmMain& w = Open();
-    w.Slaveaddr->setText("7");
-    w.Command54->click();
+    w.ui().Slaveaddr->setText("7");
+    w.ui().Command54->click();
     EXPECT_EQ(LastFrame().substr(0, 17), "00 03 02 58 00 02");
-    w.Command22->click();
+    w.ui().Command22->click();
     EXPECT_EQ(LastFrame().substr(0, 17), "00 03 01 F4 00 02");
-    w.Command66->click();
+    w.ui().Command66->click();
     EXPECT_EQ(LastFrame().substr(0, 17), "07 03 06 68 00 02");
-    w.Command23->click();
+    w.ui().Command23->click();
     EXPECT_EQ(w.MonitorText(), " ");
-    w.Command8->click();
+    w.ui().Command8->click();
     EXPECT_EQ(w.MonitorText(),
               QString::fromUtf8(" 发送: \n") + QString::fromStdString(LastFrame()) + "\n");
 }
 
 TEST_F(DeviceHandlers, BaudGuardTurns43000Into9600) {
     frmMain& w = Open();
-    w.bt->setCurrentIndex(8);
-    EXPECT_EQ(w.bt->currentText(), "9600");
-    w.Command6->click();
+    w.ui().bt->setCurrentIndex(8);
+    EXPECT_EQ(w.ui().bt->currentText(), "9600");
+    w.ui().Command6->click();
     EXPECT_EQ(LastFrame().substr(0, 17), "01 06 00 1F 00 05");
-    w.bt->setCurrentIndex(-1);
-    w.Command7->click();
+    w.ui().bt->setCurrentIndex(-1);
+    w.ui().Command7->click();
     ArriveReply("01 03 02 00 08");
     ResponseTick();
-    EXPECT_EQ(w.bt->currentText(), "9600");
+    EXPECT_EQ(w.ui().bt->currentText(), "9600");
 }
 
 TEST_F(DeviceHandlers, WriteEchoIsOnlyLogged) {
     frmMain& w = Open();
-    w.Command56->click();
-    EXPECT_EQ(w.Array_type_CH1->text(), "3950");
-    EXPECT_EQ(w.Array_type_CH2->text(), "3950");
+    w.ui().Command56->click();
+    EXPECT_EQ(w.ui().Array_type_CH1->text(), "3950");
+    EXPECT_EQ(w.ui().Array_type_CH2->text(), "3950");
     EXPECT_TRUE(lib.written.empty()) << "Reset sends nothing";
-    w.Command26->click();
+    w.ui().Command26->click();
     EXPECT_EQ(w.engine()->RequestCode(), protocol::kWriteCode);
     EXPECT_EQ(LastFrame().substr(0, 17), "01 06 02 58 0F 6E");
     const std::string echo = LastFrame();
@@ -232,47 +232,47 @@ TEST_F(DeviceHandlers, WriteEchoIsOnlyLogged) {
     ResponseTick();
     EXPECT_TRUE(w.MonitorText().endsWith(QString::fromUtf8("接收: \n") +
                                          QString::fromStdString(echo) + "\n"));
-    w.just1->setText("5");
-    w.Command24->click();
-    EXPECT_EQ(w.just1->text(), "0");
+    w.ui().just1->setText("5");
+    w.ui().Command24->click();
+    EXPECT_EQ(w.ui().just1->text(), "0");
 }
 
 TEST_F(DeviceHandlers, EverySetButtonsFrame) {
     frmMain& w = Open();
-    w.bt->setCurrentIndex(6);
-    w.usart_PS->setCurrentIndex(1);
-    w.usart_stop->setCurrentIndex(2);
-    w.sensor_TYPE->setCurrentIndex(4);
-    w.Update_speed->setText("300");
-    w.fhGPRSaddr->setText("17");
-    w.Array_type_CH1->setText("3950");
-    w.Array_type_CH2->setText("-1");
-    w.just1->setText("0.375");
-    w.just2->setText("-0.5");
+    w.ui().bt->setCurrentIndex(6);
+    w.ui().usart_PS->setCurrentIndex(1);
+    w.ui().usart_stop->setCurrentIndex(2);
+    w.ui().sensor_TYPE->setCurrentIndex(4);
+    w.ui().Update_speed->setText("300");
+    w.ui().fhGPRSaddr->setText("17");
+    w.ui().Array_type_CH1->setText("3950");
+    w.ui().Array_type_CH2->setText("-1");
+    w.ui().just1->setText("0.375");
+    w.ui().just2->setText("-0.5");
     const std::pair<QPushButton*, const char*> rows[] = {
-        {w.Command6, "01 06 00 1F 00 06"},
-        {w.Command60, "01 06 00 23 00 01"},
-        {w.Command64, "01 06 00 22 00 02"},
-        {w.Command11, "01 06 00 DC 00 04"},
-        {w.Command16, "01 06 01 11 01 2C"},
-        {w.Command21, "01 06 00 1E 00 11"},
-        {w.Command26, "01 06 02 58 0F 6E"},
-        {w.Command41, "01 06 02 59 FF FF"},
-        {w.Command55, "01 10 02 58 00 02 04 0F 6E FF FF"},
-        {w.Command3, "01 06 01 F4 00 26"},
-        {w.Command13, "01 06 01 F5 FF CE"},
-        {w.Command19, "01 10 01 F4 00 02 04 00 26 FF CE"},
+        {w.ui().Command6, "01 06 00 1F 00 06"},
+        {w.ui().Command60, "01 06 00 23 00 01"},
+        {w.ui().Command64, "01 06 00 22 00 02"},
+        {w.ui().Command11, "01 06 00 DC 00 04"},
+        {w.ui().Command16, "01 06 01 11 01 2C"},
+        {w.ui().Command21, "01 06 00 1E 00 11"},
+        {w.ui().Command26, "01 06 02 58 0F 6E"},
+        {w.ui().Command41, "01 06 02 59 FF FF"},
+        {w.ui().Command55, "01 10 02 58 00 02 04 0F 6E FF FF"},
+        {w.ui().Command3, "01 06 01 F4 00 26"},
+        {w.ui().Command13, "01 06 01 F5 FF CE"},
+        {w.ui().Command19, "01 10 01 F4 00 02 04 00 26 FF CE"},
     };
     for (const auto& [button, text] : rows) {
-        w.Command8->click(); // a read's code first
+        w.ui().Command8->click(); // a read's code first
         button->click();
         EXPECT_EQ(LastFrame(), GetHEXString(*CompleteFrame(text))) << text;
         EXPECT_EQ(w.engine()->RequestCode(), protocol::kWriteCode) << text;
     }
     EXPECT_TRUE(messages.empty());
-    w.just1->setText("1,5");
+    w.ui().just1->setText("1,5");
     const std::size_t sent = lib.written.size();
-    w.Command3->click();
+    w.ui().Command3->click();
     EXPECT_EQ(lib.written.size(), sent);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromUtf8("输入值无效!"));
@@ -289,9 +289,9 @@ TEST_F(DeviceHandlers, MonitorKeepsItsLastLines) {
 
 TEST_F(DeviceHandlers, ListWritesNeedASelection) {
     frmMain& w = Open();
-    w.Command10->click(); // request code 11
+    w.ui().Command10->click(); // request code 11
     lib.written.clear();
-    w.Command60->click();
+    w.ui().Command60->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromUtf8("请先选择\r\n"));
     EXPECT_EQ(messages[0].icon, QMessageBox::NoIcon);
@@ -301,7 +301,7 @@ TEST_F(DeviceHandlers, ListWritesNeedASelection) {
 
 TEST_F(DeviceHandlers, CommunicationResetSucceedsOnlyOnAMatchingEcho) {
     frmMain& w = Open();
-    w.Command61->click();
+    w.ui().Command61->click();
     EXPECT_EQ(w.engine()->RequestCode(), protocol::Row(protocol::Id("comm-reset")).writeCode);
     const std::string frame = LastFrame();
     Arrive("01 86 02 C3 A1");
@@ -349,9 +349,9 @@ TEST_P(CodeSettings, RestartAndResetUseTheStoredCodes) {
     for (const QString& line : logged())
         EXPECT_TRUE(line.contains(u"is not a hex word")) << line.toStdString();
 
-    w.Command59->click();
+    w.ui().Command59->click();
     EXPECT_EQ(LastFrame(), GetHEXString(*CompleteFrame(r.restartFrame)));
-    w.Command61->click();
+    w.ui().Command61->click();
     const std::string reset = GetHEXString(*CompleteFrame(r.resetFrame));
     EXPECT_EQ(LastFrame(), reset);
     // The default's echo is no success unless the default is the code in use.
@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
 // is open must not replace the one being handled, and are taken after it closes.
 TEST_F(DeviceHandlers, AFrameUnderTheResetBoxIsTakenAfterItInOrder) {
     frmMain& w = Open();
-    w.Command61->click();
+    w.ui().Command61->click();
     const std::string echo = LastFrame();
     const std::string later = GetHEXString(*CompleteFrame("01 03 02 00 FA"));
     w.setMessageSink([&](const QString& text, QMessageBox::Icon, const QString&) {
@@ -401,17 +401,17 @@ TEST_F(DeviceHandlers, AFrameUnderTheResetBoxIsTakenAfterItInOrder) {
     EXPECT_TRUE(w.MonitorText().endsWith(echoLine)) << "the echo being handled is logged";
     EXPECT_EQ(w.MonitorText().count(laterLine), 0) << "nothing is taken under the box";
 
-    ASSERT_TRUE(w.Timer1->enabled()) << "what came meanwhile waits its response time";
+    ASSERT_TRUE(w.ui().Timer1->enabled()) << "what came meanwhile waits its response time";
     ResponseTick();
     EXPECT_TRUE(w.MonitorText().endsWith(echoLine + laterLine));
     EXPECT_EQ(w.MonitorText().count(QString::fromUtf8("接收:")), 2);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_FALSE(w.Timer1->enabled());
+    EXPECT_FALSE(w.ui().Timer1->enabled());
 }
 
 TEST_F(DeviceHandlers, AFrameUnderTheResetBoxIsLoggedOnceAfterIt) {
     frmMain& w = Open();
-    w.Command61->click();
+    w.ui().Command61->click();
     const std::string echo = LastFrame();
     int boxes = 0;
     w.setMessageSink([&](const QString& text, QMessageBox::Icon, const QString&) {
@@ -435,55 +435,55 @@ TEST_F(DeviceHandlers, AFrameUnderTheResetBoxIsLoggedOnceAfterIt) {
 
 TEST_F(DeviceHandlers, ModelProfiles) {
     frmMain& w = Open();
-    for (QWidget* c : {static_cast<QWidget*>(w.Frame4), static_cast<QWidget*>(w.Frame9),
-                       static_cast<QWidget*>(w.temp_High)})
+    for (QWidget* c : {static_cast<QWidget*>(w.ui().Frame4), static_cast<QWidget*>(w.ui().Frame9),
+                       static_cast<QWidget*>(w.ui().temp_High)})
         EXPECT_TRUE(c->isEnabled()) << "no model chosen: every group usable";
 
     auto choose = [&](int index) {
-        w.MODEL_X->setCurrentIndex(index);
-        emit w.MODEL_X->activated(index);
+        w.ui().MODEL_X->setCurrentIndex(index);
+        emit w.ui().MODEL_X->activated(index);
     };
     choose(0);
-    EXPECT_TRUE(w.Frame4->isEnabled());
-    EXPECT_TRUE(w.Command56->isEnabled());
-    EXPECT_TRUE(w.Frame8->isEnabled());
-    EXPECT_TRUE(w.RES1->isEnabled());
-    EXPECT_TRUE(w.NtcTemp->isEnabled());
-    EXPECT_TRUE(w.temp_High->isEnabled());
-    EXPECT_FALSE(w.Frame10->isEnabled());
-    EXPECT_FALSE(w.sensor_TYPE->isEnabled());
+    EXPECT_TRUE(w.ui().Frame4->isEnabled());
+    EXPECT_TRUE(w.ui().Command56->isEnabled());
+    EXPECT_TRUE(w.ui().Frame8->isEnabled());
+    EXPECT_TRUE(w.ui().RES1->isEnabled());
+    EXPECT_TRUE(w.ui().NtcTemp->isEnabled());
+    EXPECT_TRUE(w.ui().temp_High->isEnabled());
+    EXPECT_FALSE(w.ui().Frame10->isEnabled());
+    EXPECT_FALSE(w.ui().sensor_TYPE->isEnabled());
 
     choose(3);
-    EXPECT_FALSE(w.Command56->isEnabled()) << "follows its frame";
-    EXPECT_FALSE(w.RES1->isEnabled());
-    EXPECT_FALSE(w.temp_High->isEnabled());
-    ASSERT_EQ(w.sensor_TYPE->count(), 2);
-    EXPECT_EQ(w.sensor_TYPE->itemText(1), "PT1000");
+    EXPECT_FALSE(w.ui().Command56->isEnabled()) << "follows its frame";
+    EXPECT_FALSE(w.ui().RES1->isEnabled());
+    EXPECT_FALSE(w.ui().temp_High->isEnabled());
+    ASSERT_EQ(w.ui().sensor_TYPE->count(), 2);
+    EXPECT_EQ(w.ui().sensor_TYPE->itemText(1), "PT1000");
     choose(1);
-    EXPECT_TRUE(w.Update_speed->isEnabled());
-    EXPECT_EQ(w.sensor_TYPE->count(), 2) << "models 1 and 2 keep the last list";
-    EXPECT_EQ(w.sensor_TYPE->currentIndex(), -1);
+    EXPECT_TRUE(w.ui().Update_speed->isEnabled());
+    EXPECT_EQ(w.ui().sensor_TYPE->count(), 2) << "models 1 and 2 keep the last list";
+    EXPECT_EQ(w.ui().sensor_TYPE->currentIndex(), -1);
 
     choose(4);
-    EXPECT_FALSE(w.temp_High->isEnabled());
-    EXPECT_TRUE(w.NtcTemp->isEnabled());
-    EXPECT_EQ(w.sensor_TYPE->count(), 8);
-    EXPECT_EQ(w.sensor_TYPE->currentIndex(), -1);
-    w.Command11->click();
+    EXPECT_FALSE(w.ui().temp_High->isEnabled());
+    EXPECT_TRUE(w.ui().NtcTemp->isEnabled());
+    EXPECT_EQ(w.ui().sensor_TYPE->count(), 8);
+    EXPECT_EQ(w.ui().sensor_TYPE->currentIndex(), -1);
+    w.ui().Command11->click();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, QString::fromUtf8("请先选择\r\n"));
-    w.sensor_TYPE->setCurrentIndex(7);
-    w.Command11->click();
+    w.ui().sensor_TYPE->setCurrentIndex(7);
+    w.ui().Command11->click();
     EXPECT_EQ(LastFrame().substr(0, 17), "01 06 00 DC 00 17");
-    w.Command10->click();
+    w.ui().Command10->click();
     ArriveReply("01 03 02 00 11");
     ResponseTick();
-    EXPECT_EQ(w.sensor_TYPE->currentText(), "J");
+    EXPECT_EQ(w.ui().sensor_TYPE->currentText(), "J");
 
     // The profile touches none of the other frames.
-    for (QWidget* c : {static_cast<QWidget*>(w.Frame1), static_cast<QWidget*>(w.Frame2),
-                       static_cast<QWidget*>(w.Frame3), static_cast<QWidget*>(w.Command59),
-                       static_cast<QWidget*>(w.Command61)})
+    for (QWidget* c : {static_cast<QWidget*>(w.ui().Frame1), static_cast<QWidget*>(w.ui().Frame2),
+                       static_cast<QWidget*>(w.ui().Frame3), static_cast<QWidget*>(w.ui().Command59),
+                       static_cast<QWidget*>(w.ui().Command61)})
         EXPECT_TRUE(c->isEnabled());
 }
 
@@ -511,17 +511,17 @@ class LateChanges : public DeviceHandlers, public testing::WithParamInterface<La
 TEST_P(LateChanges, DoNotChangeTheDecoding) {
     const LateChange& c = GetParam();
     frmMain& w = Open();
-    w.MODEL_X->setCurrentIndex(c.modelAtClick);
+    w.ui().MODEL_X->setCurrentIndex(c.modelAtClick);
     w.MODEL_X_Click();
-    w.temp_High->setChecked(c.fineAtClick);
-    (w.*c.button)->click();
+    w.ui().temp_High->setChecked(c.fineAtClick);
+    (w.ui().*c.button)->click();
     EXPECT_EQ(LastFrame().substr(0, 17), c.frame);
-    w.MODEL_X->setCurrentIndex(c.modelAtReply);
+    w.ui().MODEL_X->setCurrentIndex(c.modelAtReply);
     w.MODEL_X_Click();
-    w.temp_High->setChecked(c.fineAtReply);
+    w.ui().temp_High->setChecked(c.fineAtReply);
     ArriveReply(c.reply);
     ResponseTick();
-    EXPECT_EQ((w.*c.box)->text().toStdString(), c.shown);
+    EXPECT_EQ((w.ui().*c.box)->text().toStdString(), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -84,13 +84,13 @@ protected:
 
 TEST_F(Translated, EnglishSystemGetsTheEnglishWindow) {
     frmMain& w = LoadIn("en_US");
-    EXPECT_EQ(w.Command8->text(), "Read CH1");
-    EXPECT_EQ(w.Frame3->title(), QString::fromUtf8("Temperature °C"));
-    EXPECT_EQ(w.cmdOpenPort->text(), "Open");
-    EXPECT_EQ(w.bt->itemText(0), "N/A");
+    EXPECT_EQ(w.ui().Command8->text(), "Read CH1");
+    EXPECT_EQ(w.ui().Frame3->title(), QString::fromUtf8("Temperature °C"));
+    EXPECT_EQ(w.ui().cmdOpenPort->text(), "Open");
+    EXPECT_EQ(w.ui().bt->itemText(0), "N/A");
     EXPECT_TRUE(w.windowTitle().startsWith("TM60 Transmitter Configuration Tool HTTP://"));
-    EXPECT_TRUE(w.txtMonitor->toPlainText().startsWith("This software does not support 43000"));
-    w.Command8->click();
+    EXPECT_TRUE(w.ui().txtMonitor->toPlainText().startsWith("This software does not support 43000"));
+    w.ui().Command8->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Serial port not open!");
 }
@@ -99,10 +99,10 @@ TEST_F(Translated, ChineseAndCSystemsKeepTheChineseWindow) {
     for (const char* locale : {"zh_CN", "C"}) {
         SCOPED_TRACE(locale);
         frmMain& w = LoadIn(locale);
-        EXPECT_EQ(w.Command8->text(), QString::fromUtf8("读取CH1"));
-        EXPECT_TRUE(w.txtMonitor->toPlainText().startsWith(QString::fromUtf8("本软件不支持")));
+        EXPECT_EQ(w.ui().Command8->text(), QString::fromUtf8("读取CH1"));
+        EXPECT_TRUE(w.ui().txtMonitor->toPlainText().startsWith(QString::fromUtf8("本软件不支持")));
         messages.clear();
-        w.Command8->click();
+        w.ui().Command8->click();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, QString::fromUtf8("串口未打开!"));
         window.reset();
@@ -140,7 +140,7 @@ TEST_F(Translated, EnglishCaptionsFitTheirControls) {
     }
     for (QLabel* l : w.findChildren<QLabel*>())
         EXPECT_LE(width(l, l->text()), l->width()) << l->objectName().toStdString();
-    EXPECT_LE(width(w.temp_High, w.temp_High->text()) + 18, w.temp_High->width());
+    EXPECT_LE(width(w.ui().temp_High, w.ui().temp_High->text()) + 18, w.ui().temp_High->width());
     for (QComboBox* c : w.findChildren<QComboBox*>()) {
         for (int i = 0; i < c->count(); ++i) {
             if (c->itemText(i) == chinese[{c->objectName(), i}])

@@ -16,16 +16,16 @@ class MainWindow : public WindowFixture {};
 TEST_F(MainWindow, StateAfterLoad) {
     lib.openable = {1};
     frmMain& w = Load();
-    EXPECT_EQ(w.StopBit->currentText(), "1");
-    EXPECT_EQ(w.Parity->currentText(), "None");
-    for (QComboBox* list : {w.MODEL_X, w.bt, w.usart_stop, w.usart_PS, w.sensor_TYPE})
+    EXPECT_EQ(w.ui().StopBit->currentText(), "1");
+    EXPECT_EQ(w.ui().Parity->currentText(), "None");
+    for (QComboBox* list : {w.ui().MODEL_X, w.ui().bt, w.ui().usart_stop, w.ui().usart_PS, w.ui().sensor_TYPE})
         EXPECT_EQ(list->currentIndex(), -1);
-    EXPECT_FALSE(w.temp_High->isChecked());
-    EXPECT_TRUE(w.cmdOpenPort->isEnabled());
-    EXPECT_FALSE(w.cmdClosePort->isEnabled());
-    EXPECT_TRUE(w.ComboPort->isEnabled());
-    EXPECT_FALSE(w.Command1->isVisible());
-    EXPECT_EQ(w.txtMonitor->toPlainText(),
+    EXPECT_FALSE(w.ui().temp_High->isChecked());
+    EXPECT_TRUE(w.ui().cmdOpenPort->isEnabled());
+    EXPECT_FALSE(w.ui().cmdClosePort->isEnabled());
+    EXPECT_TRUE(w.ui().ComboPort->isEnabled());
+    EXPECT_FALSE(w.ui().Command1->isVisible());
+    EXPECT_EQ(w.ui().txtMonitor->toPlainText(),
               QString::fromUtf8("本软件不支持43000波特率\n传感器B值可随便设置,正负温测量，\n"
                                 "温度精确到一位小数点\n"));
     EXPECT_TRUE(w.AllowMonitor);
@@ -36,10 +36,10 @@ TEST_F(MainWindow, StateAfterLoad) {
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(w.windowTitle().startsWith(QString::fromUtf8("TM60 变送器 调试软件 HTTP://")));
     EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(24, 24)));
-    EXPECT_EQ(w.timerPCComm->interval(), 50);
-    EXPECT_FALSE(w.timerPCComm->enabled());
-    EXPECT_FALSE(w.Timer1->enabled());
-    EXPECT_EQ(w.Timer1->interval(), 300);
+    EXPECT_EQ(w.ui().timerPCComm->interval(), 50);
+    EXPECT_FALSE(w.ui().timerPCComm->enabled());
+    EXPECT_FALSE(w.ui().Timer1->enabled());
+    EXPECT_EQ(w.ui().Timer1->interval(), 300);
 }
 
 struct GeometryRow {
@@ -86,46 +86,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindow, FramesHoldTheirControls) {
     frmMain& w = Load();
-    EXPECT_EQ(w.ComboPort->parentWidget(), w.Frame1);
-    EXPECT_EQ(w.Command1->parentWidget(), w.Frame1);
-    EXPECT_EQ(w.temp_High->parentWidget(), w.Frame3);
-    EXPECT_EQ(w.Command56->parentWidget(), w.Frame4);
-    EXPECT_EQ(w.RES1->parentWidget(), w.Frame8);
-    EXPECT_EQ(w.Slaveaddr->parentWidget(), w.Frame15);
-    EXPECT_EQ(w.Command61->parentWidget(), &w);
+    EXPECT_EQ(w.ui().ComboPort->parentWidget(), w.ui().Frame1);
+    EXPECT_EQ(w.ui().Command1->parentWidget(), w.ui().Frame1);
+    EXPECT_EQ(w.ui().temp_High->parentWidget(), w.ui().Frame3);
+    EXPECT_EQ(w.ui().Command56->parentWidget(), w.ui().Frame4);
+    EXPECT_EQ(w.ui().RES1->parentWidget(), w.ui().Frame8);
+    EXPECT_EQ(w.ui().Slaveaddr->parentWidget(), w.ui().Frame15);
+    EXPECT_EQ(w.ui().Command61->parentWidget(), &w);
 }
 
 TEST_F(MainWindow, PortsAreListedAsComNumbers) {
     lib.openable = {3, 12};
     frmMain& w = Load();
-    ASSERT_EQ(w.ComboPort->count(), 2);
-    EXPECT_EQ(w.ComboPort->itemText(0), "COM3");
-    EXPECT_EQ(w.ComboPort->itemText(1), "COM12");
-    EXPECT_EQ(w.ComboPort->currentIndex(), 0) << "first run selects the first port";
-    EXPECT_EQ(w.Combt->currentText(), "300");
+    ASSERT_EQ(w.ui().ComboPort->count(), 2);
+    EXPECT_EQ(w.ui().ComboPort->itemText(0), "COM3");
+    EXPECT_EQ(w.ui().ComboPort->itemText(1), "COM12");
+    EXPECT_EQ(w.ui().ComboPort->currentIndex(), 0) << "first run selects the first port";
+    EXPECT_EQ(w.ui().Combt->currentText(), "300");
 
-    w.ComboPort->setCurrentIndex(1);
-    w.Combt->setCurrentText("19200");
-    w.StopBit->setCurrentIndex(1);
-    w.Parity->setCurrentIndex(2);
+    w.ui().ComboPort->setCurrentIndex(1);
+    w.ui().Combt->setCurrentText("19200");
+    w.ui().StopBit->setCurrentIndex(1);
+    w.ui().Parity->setCurrentIndex(2);
     lib.calls.clear();
-    w.cmdOpenPort->click();
+    w.ui().cmdOpenPort->click();
     EXPECT_TRUE(lib.Called("sio_open(12)"));
     EXPECT_TRUE(lib.Called("sio_ioctl(12,13,31)"));
     EXPECT_TRUE(w.comm()->PortOpen());
-    EXPECT_FALSE(w.cmdOpenPort->isEnabled());
-    EXPECT_FALSE(w.ComboPort->isEnabled());
-    EXPECT_TRUE(w.cmdClosePort->isEnabled());
-    EXPECT_FALSE(w.Command1->isEnabled());
+    EXPECT_FALSE(w.ui().cmdOpenPort->isEnabled());
+    EXPECT_FALSE(w.ui().ComboPort->isEnabled());
+    EXPECT_TRUE(w.ui().cmdClosePort->isEnabled());
+    EXPECT_FALSE(w.ui().Command1->isEnabled());
     EXPECT_EQ(StoredSetting("ComPort"), "1");
     EXPECT_EQ(StoredSetting("Baudrate"), "6");
 
-    w.cmdClosePort->click();
+    w.ui().cmdClosePort->click();
     EXPECT_FALSE(w.comm()->PortOpen());
-    EXPECT_TRUE(w.cmdOpenPort->isEnabled());
-    EXPECT_TRUE(w.ComboPort->isEnabled());
-    EXPECT_FALSE(w.cmdClosePort->isEnabled());
-    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_TRUE(w.ui().cmdOpenPort->isEnabled());
+    EXPECT_TRUE(w.ui().ComboPort->isEnabled());
+    EXPECT_FALSE(w.ui().cmdClosePort->isEnabled());
+    EXPECT_TRUE(w.ui().Command1->isEnabled());
 }
 
 TEST_F(MainWindow, StoredPositionsAreRestored) {
@@ -133,8 +133,8 @@ TEST_F(MainWindow, StoredPositionsAreRestored) {
     StoreSetting("ComPort", "2");
     StoreSetting("Baudrate", "5");
     frmMain& w = Load();
-    EXPECT_EQ(w.ComboPort->currentText(), "COM3");
-    EXPECT_EQ(w.Combt->currentText(), "9600");
+    EXPECT_EQ(w.ui().ComboPort->currentText(), "COM3");
+    EXPECT_EQ(w.ui().Combt->currentText(), "9600");
 }
 
 struct StoredRow {
@@ -156,8 +156,8 @@ TEST_P(StoredValues, OutOfRangeOrNonNumericCountsAsMissing) {
     StoreSetting("ComPort", GetParam().comPort);
     StoreSetting("Baudrate", GetParam().baudrate);
     frmMain& w = Load();
-    EXPECT_EQ(w.ComboPort->currentText(), GetParam().port);
-    EXPECT_EQ(w.Combt->currentText(), GetParam().baud);
+    EXPECT_EQ(w.ui().ComboPort->currentText(), GetParam().port);
+    EXPECT_EQ(w.ui().Combt->currentText(), GetParam().baud);
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, StoredValues,
@@ -172,16 +172,16 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, StoredValues,
 TEST_F(MainWindow, UnsupportedBaudStaysClosedSilentlyAndIsStored) {
     lib.openable = {1};
     frmMain& w = Load();
-    w.Combt->setCurrentText("43000");
-    w.cmdOpenPort->click();
+    w.ui().Combt->setCurrentText("43000");
+    w.ui().cmdOpenPort->click();
     EXPECT_FALSE(w.comm()->PortOpen());
-    EXPECT_TRUE(w.cmdOpenPort->isEnabled());
+    EXPECT_TRUE(w.ui().cmdOpenPort->isEnabled());
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(StoredSetting("ComPort"), "0");
     EXPECT_EQ(StoredSetting("Baudrate"), "8");
     window.reset();
     frmMain& again = Load();
-    EXPECT_EQ(again.Combt->currentText(), "43000");
+    EXPECT_EQ(again.ui().Combt->currentText(), "43000");
 }
 
 TEST_F(MainWindow, NoPortWarnsBeforeTheWindowShowsAndOpenDoesNothing) {
@@ -193,10 +193,10 @@ TEST_F(MainWindow, NoPortWarnsBeforeTheWindowShowsAndOpenDoesNothing) {
     EXPECT_EQ(messages[0].title, QString::fromUtf8("警告"));
     EXPECT_EQ(messages[0].icon, QMessageBox::Information);
     EXPECT_FALSE(messages[0].windowVisible);
-    EXPECT_EQ(w.ComboPort->count(), 0);
-    EXPECT_EQ(w.Combt->currentText(), "2400");
+    EXPECT_EQ(w.ui().ComboPort->count(), 0);
+    EXPECT_EQ(w.ui().Combt->currentText(), "2400");
     lib.calls.clear();
-    w.cmdOpenPort->click();
+    w.ui().cmdOpenPort->click();
     EXPECT_TRUE(lib.calls.empty());
     EXPECT_EQ(StoredSetting("ComPort"), "");
 }
@@ -204,7 +204,7 @@ TEST_F(MainWindow, NoPortWarnsBeforeTheWindowShowsAndOpenDoesNothing) {
 TEST_F(MainWindow, UnloadClosesAnOpenPort) {
     lib.openable = {2};
     frmMain& w = Load();
-    w.cmdOpenPort->click();
+    w.ui().cmdOpenPort->click();
     ASSERT_TRUE(w.comm()->PortOpen());
     lib.calls.clear();
     w.close();

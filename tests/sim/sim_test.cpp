@@ -169,8 +169,8 @@ TEST(SimOptions, CodesMustBeHexWords) {
 TEST_F(SimLine, SilentNeverAnswersUntilTheControlFileSaysSo) {
     Start({"--silent"});
     EXPECT_TRUE(line->Request("01 03 00 28 00 01", 800).empty());
-    sim->SetFaults("");
-    EXPECT_TRUE(WaitUntil([&] { return !line->Request("01 03 00 28 00 01", 500).empty(); }, 10000));
+    ASSERT_TRUE(sim->SetFaults("")) << sim->Log();
+    EXPECT_FALSE(line->Request("01 03 00 28 00 01").empty());
 }
 
 TEST_F(SimLine, BadCrcCorruptsTheReply) {
@@ -214,9 +214,7 @@ TEST_F(SimLine, GluedNoiseAndDoubledRepliesShapeOneBurst) {
     };
     Start();
     for (const Row& row : rows) {
-        sim->SetFaults(row.fault);
-        // The simulator re-reads the file on its next poll.
-        Idle(200);
+        ASSERT_TRUE(sim->SetFaults(row.fault)) << sim->Log();
         EXPECT_EQ(GetHEXString(line->Request("01 03 00 28 00 01")), row.burst) << row.fault;
     }
 }

@@ -24,11 +24,9 @@ struct Fault {
 const Fault kFaults[] = {{"--silent", false},      {"--bad-crc", true}, {"--exception 2", false},
                          {"--noise-before", true}, {"--double", true},  {"--noise-after", true}};
 
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
+void SwitchFaults(SimProcess& sim, const char* flags) {
+    if (!sim.SetFaults(flags))
+        std::fprintf(stderr, "soak: the simulator did not take the faults \"%s\"\n", flags);
 }
 
 } // namespace
@@ -69,15 +67,12 @@ int main(int argc, char** argv) {
     long rssAfterWarmUp = 0, rssPeak = 0;
     QElapsedTimer wall;
     wall.start();
-    int faultChanges = 0;
 
     for (int i = 0; i < exchanges; ++i) {
         const bool fault = chance(rng) < faultRate;
         const Fault& f = kFaults[pickFault(rng)];
         if (fault) {
-            sim.SetFaults(f.flags);
-            ++faultChanges;
-            WaitUntil([&] { return Count(sim.Log(), "faults now") >= faultChanges; }, 5000);
+            SwitchFaults(sim, f.flags);
         }
         const int kind = i % 3; // read CH1, write the B value, read it back
         const int loggedBefore = w.MonitorText().count(received);
@@ -86,18 +81,18 @@ int main(int argc, char** argv) {
         QString expected;
         QString cleared; // what the button leaves in its field until a reply decodes
         if (kind == 0) {
-            shown = w.CH1;
+            shown = w.ui().CH1;
             expected = "25";
             cleared = " ";
-            w.Command8->click();
+            w.ui().Command8->click();
         } else if (kind == 1) {
             newB = bValue(rng);
-            w.Array_type_CH1->setText(QString::number(newB));
-            w.Command26->click();
+            w.ui().Array_type_CH1->setText(QString::number(newB));
+            w.ui().Command26->click();
         } else {
-            shown = w.Array_type_CH1;
+            shown = w.ui().Array_type_CH1;
             expected = QString::number(moduleB);
-            w.Command27->click();
+            w.ui().Command27->click();
         }
         const bool logged = WaitUntil(
             [&] { return w.MonitorText().count(received) > loggedBefore; }, fault ? 1500 : 5000);
@@ -110,9 +105,7 @@ int main(int argc, char** argv) {
             faultedDropped += ok;
             if (kind == 1 && f.writeApplies)
                 moduleB = newB;
-            sim.SetFaults("");
-            ++faultChanges;
-            WaitUntil([&] { return Count(sim.Log(), "faults now") >= faultChanges; }, 5000);
+            SwitchFaults(sim, "");
         } else {
             ++good;
             ok = logged && (!shown || WaitUntil([&] { return shown->text() == expected; }, 2000));

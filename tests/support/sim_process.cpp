@@ -88,6 +88,9 @@ void SimProcess::Stop(int signal) {
 
 void SimProcess::Kill() {
     Stop(SIGKILL);
+    // A pulled adapter takes its device name along. A link left behind would point at a
+    // pty number that the next simulator of any test on the machine may get.
+    ::unlink(link_.c_str());
 }
 
 bool SimProcess::Restart() {
@@ -95,11 +98,32 @@ bool SimProcess::Restart() {
     return Spawn();
 }
 
-void SimProcess::SetFaults(const std::string& flags) {
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        ++n;
+    return n;
+}
+
+} // namespace
+
+bool SimProcess::SetFaults(const std::string& flags, int deadlineMs) {
+    // The simulator runs with --verbose and prints the flags as the file holds them.
+    const std::string taken = "faults now \"" + flags + "\n\"";
+    const std::size_t before = Count(Log(), taken);
     // Written beside and renamed, so the simulator never reads half a file.
     const std::string tmp = control_ + ".new";
     std::ofstream(tmp) << flags << "\n";
     ::rename(tmp.c_str(), control_.c_str());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    while (Count(Log(), taken) == before) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::string SimProcess::Log() const {

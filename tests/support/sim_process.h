@@ -19,8 +19,10 @@ public:
     const std::string& dir() const { return dir_; }
     // A control file the simulator re-reads for its fault flags.
     const std::string& controlFile() const { return control_; }
-    void SetFaults(const std::string& flags);
-    // Ends the simulator, as a pulled adapter would end the line.
+    // Switches the faults and waits until the simulator says it has taken them; false
+    // when it has not within `deadlineMs`.
+    bool SetFaults(const std::string& flags, int deadlineMs = 10000);
+    // Ends the simulator and removes its link, as a pulled adapter would end the line.
     void Kill();
     // Starts it again on the same link with the same arguments.
     bool Restart();

@@ -23,8 +23,8 @@ SimWindow::SimWindow(std::vector<std::string> simArgs, int comNumber, TickSource
 }
 
 bool SimWindow::Open(const QString& baud) {
-    window.Combt->setCurrentText(baud);
-    window.Slaveaddr->setText(QStringLiteral("1"));
-    window.cmdOpenPort->click();
+    window.ui().Combt->setCurrentText(baud);
+    window.ui().Slaveaddr->setText(QStringLiteral("1"));
+    window.ui().cmdOpenPort->click();
     return window.comm()->PortOpen();
 }

@@ -22,7 +22,7 @@ protected:
         ASSERT_TRUE(rig->sim.running());
         window = &rig->window;
         sim = &rig->sim;
-        ASSERT_EQ(window->ComboPort->currentText(), "COM1");
+        ASSERT_EQ(window->ui().ComboPort->currentText(), "COM1");
         ASSERT_TRUE(rig->Open());
     }
     void TearDown() override { rig.reset(); }
