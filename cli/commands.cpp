@@ -328,11 +328,12 @@ int Names(const Options& o) {
         if (coarse.address != plain.address)
             reg += ", " + Hex4(coarse.address) + " P K";
         const std::string access = v.writable() ? "read/write" : "read";
-        table.push_back({v.name, reg, v.unit, v.range, models, access});
+        const std::string range = protocol::RangeText(v);
+        table.push_back({v.name, reg, v.unit, range, models, access});
         out.push_back({{"name", v.name},
                        {"register", reg},
                        {"unit", v.unit},
-                       {"range", v.range},
+                       {"range", range},
                        {"models", models},
                        {"writable", v.writable()}});
     }

@@ -6,23 +6,16 @@
 
 namespace cli {
 
-const std::vector<int>& ModuleRates() {
-    static const std::vector<int> rates = [] {
-        std::vector<int> r;
-        const protocol::CodeTable codes = protocol::BaudCodes();
-        for (int code = 1; code < static_cast<int>(codes.size); ++code)
-            if (code != protocol::kBaudCodeUnusable)
-                if (const auto rate = protocol::RateOfBaudCode(code))
-                    r.push_back(*rate);
-        std::sort(r.begin(), r.end());
-        return r;
-    }();
-    return rates;
+bool IsModuleRate(int rate) {
+    const std::vector<int> r = protocol::ModuleRates();
+    return std::find(r.begin(), r.end(), rate) != r.end();
 }
 
-bool IsModuleRate(int rate) {
-    const auto& r = ModuleRates();
-    return std::find(r.begin(), r.end(), rate) != r.end();
+std::string RatesText() {
+    std::string out;
+    for (int rate : protocol::ModuleRates())
+        out += (out.empty() ? "" : ", ") + std::to_string(rate);
+    return out;
 }
 
 } // namespace cli

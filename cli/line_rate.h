@@ -6,9 +6,10 @@
 
 namespace cli {
 
-// The rates a module can be set to, slowest first (43000 is in its table but unusable).
-const std::vector<int>& ModuleRates();
+// Whether the module can be set to the rate (protocol::ModuleRates).
 bool IsModuleRate(int rate);
+// "600, 1200, ... 115200".
+std::string RatesText();
 
 // Reads the rate of the open serial descriptor back and, when it differs (libmodbus falls
 // back to 9600 for a rate outside its table), sets it through termios2 (BOTHER) and reads

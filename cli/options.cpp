@@ -2,6 +2,8 @@
 
 #include "exit_status.h"
 #include "firmware_codes.h"
+#include "line_rate.h"
+#include "port_name.h"
 #include "register_table.h"
 
 #include <CLI/CLI.hpp>
@@ -34,6 +36,21 @@ Examples:
   tm60ctl -p COM1 -m N read ch1 ch2 --json
   tm60ctl -p tcp://192.168.1.50 write offset1=0.5 b1=3950
   tm60ctl -p /dev/ttyUSB0 backup module.json)";
+
+// The choices of the options, from the protocol's tables.
+std::vector<std::string> ParityNames() {
+    std::vector<std::string> names;
+    for (int code = 0; code < static_cast<int>(protocol::ParityCodes().size); ++code)
+        names.push_back(protocol::ParityNameOf(code));
+    return names;
+}
+
+std::vector<std::string> ModelLetters() {
+    std::vector<std::string> letters;
+    for (char c : protocol::kModelLetters)
+        letters.emplace_back(1, c);
+    return letters;
+}
 
 } // namespace
 
@@ -89,9 +106,17 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("-p,--port", o.port,
                    "a device path (/dev/ttyUSB0, /dev/serial/by-id/...), COMn (the window's "
                    "numbering, TM60_PORTS included), or tcp://HOST[:PORT] (502 by default)");
-    app.add_option("-b,--baud", o.baud, "baud rate")->check(CLI::PositiveNumber);
-    app.add_option("--parity", o.parity, "none, odd or even")
-        ->check(CLI::IsMember({"none", "odd", "even"}));
+    app.add_option("-b,--baud", o.baud, "baud rate: one of the module's, " + RatesText())
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                char* end = nullptr;
+                const long rate = std::strtol(s.c_str(), &end, 10);
+                return *end == '\0' && end != s.c_str() && IsModuleRate(static_cast<int>(rate))
+                           ? std::string()
+                           : s + " is no rate of the module (" + RatesText() + ")";
+            },
+            "RATE"));
+    app.add_option("--parity", o.parity, "none, odd or even")->check(CLI::IsMember(ParityNames()));
     app.add_option("--stop", o.stopBits, "stop bits, 1 or 2")->check(CLI::IsMember({1, 2}));
     app.add_option("-a,--address", o.address,
                    "station address 0-247; 0 reaches the single module on a line")
@@ -99,7 +124,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("-m,--model", o.model,
                    "N, D, H, P or K: decides the offset registers, the sensor list and which "
                    "values exist")
-        ->check(CLI::IsMember({"N", "D", "H", "P", "K"}));
+        ->check(CLI::IsMember(ModelLetters()));
     app.add_flag("--fine", o.fine, "channel temperatures from the 0.01 degree registers");
     app.add_option("--timeout", o.timeoutMs, "answer time-out in ms (scan: the rate's own minimum)")
         ->check(CLI::Range(1, 60000));
@@ -144,11 +169,12 @@ int ParseOptions(int argc, char** argv, Options& o) {
     auto* scan = app.add_subcommand("scan", "find modules on ports, rates, parities and addresses");
     scan->add_option("--ports", o.ports,
                      "comma-separated device paths or COMn (default: the port table)");
-    scan->add_option("--bauds", o.bauds,
-                     "comma-separated rates (default: 115200 down to 1200, the module's rates)");
+    scan->add_option(
+        "--bauds", o.bauds,
+        "comma-separated rates (default: every rate of the module, 115200 down to 600)");
     scan->add_option("--parity", o.scanParity, "none, odd, even; several are tried in turn")
         ->delimiter(',')
-        ->check(CLI::IsMember({"none", "odd", "even"}));
+        ->check(CLI::IsMember(ParityNames()));
     scan->add_option("--addresses", o.addresses,
                      "0 (one probe a setting; the module tells its address), or a range or list "
                      "such as 1-247 or 1,5,10-20");
@@ -209,6 +235,20 @@ int ParseOptions(int argc, char** argv, Options& o) {
     o.serveValuesGiven = serve->count("--values") > 0;
 #endif
     o.modelIndex = ModelIndexOf(o.model); // CLI11 has checked the letter
+    if (o.port.compare(0, 6, "tcp://") == 0) {
+        std::string error;
+        if (!ParseGateway(o.port, error)) {
+            std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
+            return kUsage;
+        }
+        for (const char* serialOnly : {"-b", "--parity", "--stop", "--rs485", "--rts"})
+            if (app.count(serialOnly) > 0) {
+                std::fprintf(stderr,
+                             "tm60ctl: %s means nothing over tcp:// (a serial line setting)\n",
+                             serialOnly);
+                return kUsage;
+            }
+    }
     if (o.port.empty() && o.command != "names" && o.command != "scan" && o.command != "serve") {
         std::fprintf(stderr, "tm60ctl: %s needs --port (a device path, COMn or tcp://HOST)\n",
                      o.command.c_str());

@@ -24,29 +24,8 @@ int ComNumber(const std::string& s) {
 std::optional<PortName> ResolvePort(const std::string& text, std::string& error) {
     PortName p;
     p.shown = text;
-    const std::string tcp = "tcp://";
-    if (text.compare(0, tcp.size(), tcp) == 0) {
-        std::string rest = text.substr(tcp.size());
-        const auto colon = rest.rfind(':');
-        if (colon != std::string::npos && rest.find(']') == std::string::npos) {
-            const std::string port = rest.substr(colon + 1);
-            char* end = nullptr;
-            const long n = std::strtol(port.c_str(), &end, 10);
-            if (port.empty() || *end != '\0' || n < 1 || n > 65535) {
-                error = "bad gateway port in " + text + " (tcp://HOST[:PORT])";
-                return std::nullopt;
-            }
-            p.tcpPort = static_cast<int>(n);
-            rest.resize(colon);
-        }
-        if (rest.empty()) {
-            error = "no gateway host in " + text + " (tcp://HOST[:PORT])";
-            return std::nullopt;
-        }
-        p.tcp = true;
-        p.host = rest;
-        return p;
-    }
+    if (text.compare(0, 6, "tcp://") == 0)
+        return ParseGateway(text, error);
     if (const int n = ComNumber(text)) {
         // The window's numbering, through the same code.
         const std::string path = PortTableEntry(n);

@@ -22,6 +22,9 @@ std::string PortTableEntry(int n);
 // Every entry of the window's port table, as COMn names with their device paths.
 std::vector<std::pair<std::string, std::string>> PortTableEntries();
 
+// tcp://HOST[:PORT] or tcp://[IPv6]:PORT; none, with `error`, when malformed.
+std::optional<PortName> ParseGateway(const std::string& text, std::string& error);
+
 // "COMn" is entry n of the window's port table. None, with `error`, for a COMn without
 // a device or a malformed tcp:// address.
 std::optional<PortName> ResolvePort(const std::string& text, std::string& error);

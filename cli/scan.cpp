@@ -1,5 +1,7 @@
 #include "scan.h"
 
+#include "line_rate.h"
+
 #include "exit_status.h"
 #include "modbus_link.h"
 #include "output.h"
@@ -255,18 +257,21 @@ int Scan(const Options& o) {
     }
     std::vector<int> bauds;
     if (o.bauds.empty()) {
-        // The module's own rates from 1200 up, fastest first; 43000 and 56000 are no
-        // standard rates of a serial port.
+        // Every rate the module can be set to, fastest first.
         const std::vector<int> rates = protocol::ModuleRates();
-        for (auto rate = rates.rbegin(); rate != rates.rend(); ++rate)
-            if (*rate >= 1200 && *rate != 56000)
-                bauds.push_back(*rate);
+        bauds.assign(rates.rbegin(), rates.rend());
     } else {
         bauds = ParseNumberList(o.bauds, error, 50, 4000000, "--bauds");
         if (bauds.empty()) {
             std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
             return kUsage;
         }
+        for (int rate : bauds)
+            if (!IsModuleRate(rate)) {
+                std::fprintf(stderr, "tm60ctl: --bauds: %d is no rate of the module (%s)\n", rate,
+                             RatesText().c_str());
+                return kUsage;
+            }
     }
     const std::vector<int> addresses =
         ParseNumberList(o.addresses, error, 0, protocol::kLastStation, "--addresses");

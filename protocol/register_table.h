@@ -96,7 +96,7 @@ struct ValueRow {
     bool sentinel = false; // the raw value kTempSentinel means no valid reading
     Codes codes = Codes::None;
     const char* unit = "";
-    const char* range = ""; // for `names`
+    const char* range = ""; // for `names`, where the code tables and bounds do not give it
     // tm60ctl's own bounds of a whole number written (the window's encoder takes more).
     std::int32_t lowest = 0, highest = 0;
     bool wrapsUnsigned = false; // reads back unsigned what was written as 16-bit signed
@@ -257,18 +257,14 @@ inline constexpr ValueRow kTable[] = {
     Value("module-temp", T::Signed, 0x0020, kScaleCoarse, N | K).Sentinel()
         .For(kDegrees, "-3276.8..3276.7").Read(8).SimStart(26.8),
     Value("id", T::Unsigned, 0x0021).For("", kWordRange).Read(7),
-    Value("address", T::Unsigned, 0x001E).For("", "1..247").Bounds(kFirstStation, kLastStation)
+    Value("address", T::Unsigned, 0x001E).Bounds(kFirstStation, kLastStation)
         .Written(E::QuotientRemainder).LineSetting().Read(9).SimStart(1),
-    Value("baud", T::Code, 0x001F).CodesOf(Codes::Baud)
-        .For("baud", "600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200")
-        .Written(E::ListCode).LineSetting().Read(10),
-    Value("stop-bits", T::Code, 0x0022).CodesOf(Codes::StopBits).For("", "1, 1.5, 2")
-        .Written(E::ListCode).LineSetting().Read(40),
-    Value("parity", T::Code, 0x0023).CodesOf(Codes::Parity).For("", "none, odd, even")
-        .Written(E::ListCode).LineSetting().Read(41),
+    Value("baud", T::Code, 0x001F).CodesOf(Codes::Baud).For("baud", "").Written(E::ListCode).LineSetting().Read(10),
+    Value("stop-bits", T::Code, 0x0022).CodesOf(Codes::StopBits).Written(E::ListCode).LineSetting().Read(40),
+    Value("parity", T::Code, 0x0023).CodesOf(Codes::Parity).Written(E::ListCode).LineSetting().Read(41),
     Value("sensor", T::Code, 0x00DC, 1, D | H | P | K).CodesOf(Codes::Sensor)
         .For("", "the model's sensors").Written(E::ListCode).Read(11),
-    Value("update-speed", T::Unsigned, 0x0111, 1, D | H).For("", kWordRange).Bounds(0, 0xFFFF)
+    Value("update-speed", T::Unsigned, 0x0111, 1, D | H).Bounds(0, 0xFFFF)
         .Written(E::QuotientRemainder).Read(12).SimStart(1),
     Value("offset1", T::Signed, 0x01F4, kScaleFine, N | D | H).Coarse(0x02F8, kScaleCoarse, P | K)
         .For(kDegrees, kOffsetRange).Written(E::Signed16).Read(31).InGroup(kOffsetAll)

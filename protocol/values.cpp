@@ -88,18 +88,44 @@ Reading DecodeWord(const ValueInfo& v, std::uint16_t raw, int modelIndex, bool f
     return DecodeWord(v, RegisterOf(v, modelIndex, fine), raw, modelIndex);
 }
 
+std::string RangeText(const ValueInfo& v, int modelIndex) {
+    std::string text;
+    const auto add = [&](const std::string& entry) { text += (text.empty() ? "" : ", ") + entry; };
+    switch (v.codes) {
+    case Codes::Baud:
+        for (int rate : ModuleRates())
+            add(std::to_string(rate));
+        return text;
+    case Codes::StopBits:
+    case Codes::Parity:
+        // Each code as the decoder names it.
+        for (std::size_t i = 0; i < CodeTableOf(v.codes, modelIndex).size; ++i)
+            add(DecodeWord(v, v.plain, static_cast<std::uint16_t>(i), modelIndex).text);
+        return text;
+    case Codes::Sensor:
+        // Without a model, the row's text: each model has its own list.
+        if (modelIndex == kNoModel)
+            break;
+        for (std::size_t i = 0; i < SensorList(modelIndex).size; ++i)
+            add(SensorList(modelIndex)[i]);
+        return text;
+    case Codes::None:
+        if (v.highest > v.lowest)
+            return std::to_string(v.lowest) + ".." + std::to_string(v.highest);
+        break;
+    }
+    return v.range;
+}
+
 std::optional<EncodedWrite> EncodeValue(const ValueInfo& v, std::string_view text,
                                         int stationAddress, int modelIndex, std::string& error) {
     error.clear();
     const auto refuse = [&]() -> std::optional<EncodedWrite> {
-        std::string range = v.range;
-        if (v.codes == Codes::Sensor) {
-            const CodeTable list = SensorList(modelIndex);
-            range.clear();
-            for (std::size_t i = 0; i < list.size; ++i)
-                range += (i ? ", " : "") + std::string(list[i]);
-        }
-        error = std::string(v.name) + " takes " + range + ", not \"" + std::string(text) + "\"";
+        // A sensor refused without a model is one of the digital list's, as the window's.
+        const int listed =
+            v.codes == Codes::Sensor && modelIndex == kNoModel ? kModelN : modelIndex;
+        error = std::string(v.name) + " takes " + RangeText(v, listed) + ", not \"" +
+                std::string(text) + "\"";
         return std::nullopt;
     };
     if (!v.writable()) {

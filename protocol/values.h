@@ -33,6 +33,10 @@ const Place& RegisterOf(const ValueInfo& v, int modelIndex, bool fine);
 // Whether the value exists on the model; without a model, whether every model has it.
 bool OfferedBy(const ValueInfo& v, int modelIndex, bool fine);
 
+// What a value takes, for `names` and refusals: the code table's entries, the bounds, or
+// the row's own text; the sensors of the model where one is given.
+std::string RangeText(const ValueInfo& v, int modelIndex = kNoModel);
+
 // The sensor list of a model, by sensor code minus the model's code base.
 CodeTable SensorList(int modelIndex);
 

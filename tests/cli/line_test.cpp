@@ -242,3 +242,121 @@ TEST(LineFaults, AGarbledOrBadAnswerIsNamed) {
 }
 
 } // namespace
+
+namespace {
+
+struct UsageRow {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+};
+
+class LineUsage : public testing::TestWithParam<UsageRow> {};
+
+// Refused before anything is sent: nothing listens on these ports.
+TEST_P(LineUsage, RefusedWithAMessage) {
+    const CtlRun r = RunCtl(GetParam().args);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, LineUsage,
+    testing::Values(UsageRow{"RateNotTheModules",
+                             {"-p", "/dev/null", "-b", "12345", "read"},
+                             2,
+                             "12345 is no rate of the module"},
+                    UsageRow{"ScanRateNotTheModules",
+                             {"scan", "--ports", "/dev/null", "--bauds", "56000,12345"},
+                             2,
+                             "--bauds: 12345 is no rate of the module"},
+                    UsageRow{"GatewayWithoutHost", {"-p", "tcp://", "read"}, 2, "no gateway host"},
+                    UsageRow{"BaudOverTcp",
+                             {"-p", "tcp://127.0.0.1:1", "-b", "9600", "read"},
+                             2,
+                             "-b means nothing over tcp://"},
+                    UsageRow{"ParityOverTcp",
+                             {"-p", "tcp://127.0.0.1:1", "--parity", "even", "read"},
+                             2,
+                             "--parity means nothing over tcp://"},
+                    UsageRow{"StopBitsOverTcp",
+                             {"-p", "tcp://127.0.0.1:1", "--stop", "2", "read"},
+                             2,
+                             "--stop means nothing over tcp://"},
+                    UsageRow{"Rs485OverTcp",
+                             {"-p", "tcp://127.0.0.1:1", "--rs485", "read"},
+                             2,
+                             "--rs485 means nothing over tcp://"},
+                    UsageRow{"RtsOverTcp",
+                             {"-p", "tcp://127.0.0.1:1", "--rts", "up", "read"},
+                             2,
+                             "--rts means nothing over tcp://"},
+                    UsageRow{"HostThatDoesNotResolve",
+                             {"-p", "tcp://tm60-gateway.invalid", "read"},
+                             1,
+                             "cannot resolve tm60-gateway.invalid"}),
+    [](const testing::TestParamInfo<UsageRow>& info) { return info.param.name; });
+
+// 56000 baud has no constant in the C library; libmodbus alone ran it at 9600.
+TEST(LineRates, AModuleAt56000IsReachedAndScanned) {
+    SimProcess sim({"--baud", "56000"}, 0);
+    ASSERT_TRUE(sim.running());
+    const CtlRun at = RunCtl({"-p", sim.link(), "-b", "56000", "read", "ch1"});
+    EXPECT_EQ(at.status, 0) << at.err;
+    EXPECT_EQ(at.out, "ch1  25 °C\n");
+    EXPECT_EQ(RunCtl({"-p", sim.link(), "--timeout", "100", "read", "ch1"}).status, 1)
+        << "9600 is not 56000";
+    const CtlRun scan = RunCtl({"scan", "--ports", sim.link(), "--bauds", "57600,56000,9600"});
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    EXPECT_EQ(scan.out.find(" 9600 "), std::string::npos) << scan.out;
+    EXPECT_EQ(scan.out.find(" 57600 "), std::string::npos) << scan.out;
+    EXPECT_NE(scan.out.find(" 56000 none 1 1 "), std::string::npos) << scan.out;
+}
+
+TEST(Gateway, AnIpv6AddressInBrackets) {
+    SimProcess sim({"--tcp", "::1:0"}, 0);
+    std::string log;
+    WaitFor([&] {
+        log = sim.Log();
+        return log.find("Modbus TCP on ") != std::string::npos ||
+               log.find("cannot") != std::string::npos;
+    });
+    const auto at = log.find("Modbus TCP on ::1:");
+    if (at == std::string::npos)
+        GTEST_SKIP() << "no IPv6 loopback here: " << log;
+    const std::string port = log.substr(at + 18, log.find('\n', at) - at - 18);
+    const CtlRun r = RunCtl({"-p", "tcp://[::1]:" + port, "read", "ch1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ch1  25 °C\n");
+}
+
+} // namespace
+
+namespace {
+
+class LineStop : public testing::TestWithParam<int> {};
+
+// A silent line and long time-outs: the signal still ends the wait, not the time-out.
+TEST_P(LineStop, ASignalEndsTheWaitAtOnce) {
+    SimProcess sim({"--silent"}, 0);
+    ASSERT_TRUE(sim.running());
+    Child watch(
+        {"-p", sim.link(), "--timeout", "5000", "--retries", "2", "watch", "--interval", "0"});
+    ASSERT_TRUE(WaitFor([&] { return sim.Log().find("request") != std::string::npos; }))
+        << sim.Log();
+    const auto sent = std::chrono::steady_clock::now();
+    watch.Signal(GetParam());
+    EXPECT_NE(watch.Wait(10s), -1) << "it ended";
+    const auto took = std::chrono::steady_clock::now() - sent;
+    // 0.5 s is the goal; the bound leaves room for a loaded machine, the time-outs
+    // alone would take 15 s.
+    EXPECT_LT(took, 3s) << std::chrono::duration<double>(took).count() << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, LineStop, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == SIGINT ? "Sigint" : "Sigterm";
+                         });
+
+} // namespace

@@ -90,7 +90,8 @@ bool PtyLink::LineMatches(const LineSetting& line) const {
     if (::tcgetattr(master_, &tio) != 0)
         return true;
     const bool twoStop = (tio.c_cflag & CSTOPB) != 0;
-    return ::cfgetospeed(&tio) == SpeedOf(line.baud) && twoStop == (line.stopBits == 2);
+    // Any rate, those without a constant (56000) too.
+    return ClientRate(master_) == line.baud && twoStop == (line.stopBits == 2);
 }
 
 void PtyLink::WriteAll(const std::uint8_t* data, std::size_t n) const {

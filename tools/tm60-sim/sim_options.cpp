@@ -1,5 +1,9 @@
 #include "sim_options.h"
 
+#include "register_table.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -51,6 +55,21 @@ namespace {
 constexpr double kMinDegrees = -327.68;
 constexpr double kMaxDegrees = 327.67;
 
+std::string ModelChoice() {
+    std::string text;
+    for (std::size_t i = 0; i < protocol::kModelLetters.size(); ++i)
+        text += std::string(i == 0                                    ? ""
+                            : i + 1 == protocol::kModelLetters.size() ? " or "
+                                                                      : ", ") +
+                protocol::kModelLetters[i];
+    return text;
+}
+
+std::string AddressChoice() {
+    return "--address takes " + std::to_string(protocol::kFirstStation) + " to " +
+           std::to_string(protocol::kLastStation) + ", or a list of them such as 1-8 or 1,5";
+}
+
 bool ToInt(const std::string& s, int& out) {
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);
@@ -60,49 +79,70 @@ bool ToInt(const std::string& s, int& out) {
     return true;
 }
 
-bool ToDouble(const std::string& s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return !s.empty() && *end == '\0';
+// "1,5,10-20" as station addresses.
+std::vector<int> Addresses(const std::string& v) {
+    std::vector<int> out;
+    std::stringstream list(v);
+    for (std::string item; std::getline(list, item, ',');) {
+        const auto dash = item.find('-');
+        int first = 0;
+        int last = 0;
+        if (!ToInt(item.substr(0, dash), first) ||
+            !ToInt(dash == std::string::npos ? item : item.substr(dash + 1), last) ||
+            first < protocol::kFirstStation || last > protocol::kLastStation || first > last)
+            throw CLI::ValidationError(AddressChoice());
+        for (int n = first; n <= last; ++n)
+            out.push_back(n);
+    }
+    if (out.empty())
+        throw CLI::ValidationError(AddressChoice());
+    return out;
 }
 
-// Returns 1 when args[i] was a fault flag (advancing i past its value), 0 when it is not
-// one, -1 on a bad value.
-int TakeFault(const std::vector<std::string>& args, std::size_t& i, Faults& f, std::string& error) {
-    const std::string& a = args[i];
-    auto value = [&](int& out) {
-        if (i + 1 >= args.size() || !ToInt(args[i + 1], out) || out < 0) {
-            error = a + " needs a non-negative number";
-            return -1;
-        }
-        ++i;
-        return 1;
-    };
-    if (a == "--silent")
-        f.silent = true;
-    else if (a == "--bad-crc")
-        f.badCrc = true;
-    else if (a == "--exception")
-        return value(f.exception);
-    else if (a == "--split")
-        return value(f.splitMs);
-    else if (a == "--noise")
-        f.noise = true;
-    else if (a == "--noise-before")
-        f.noiseBefore = true;
-    else if (a == "--noise-after")
-        f.noiseAfter = true;
-    else if (a == "--double")
-        f.doubled = true;
-    else if (a == "--babble")
-        f.babble = true;
-    else if (a == "--sentinel")
-        f.sentinel = true;
-    else if (a == "--ignore-writes")
-        f.ignoreWrites = true;
-    else
-        return 0;
-    return 1;
+const CLI::Validator kNonNegative(
+    [](std::string& v) {
+        int n = 0;
+        return ToInt(v, n) && n >= 0 ? std::string() : std::string("needs a non-negative number");
+    },
+    "N");
+
+void AddFaults(CLI::App& app, Faults& f) {
+    app.add_flag("--silent", f.silent);
+    app.add_flag("--bad-crc", f.badCrc);
+    app.add_option("--exception", f.exception)->check(kNonNegative);
+    app.add_option("--split", f.splitMs)->check(kNonNegative);
+    app.add_flag("--noise", f.noise);
+    app.add_flag("--noise-before", f.noiseBefore);
+    app.add_flag("--noise-after", f.noiseAfter);
+    app.add_flag("--double", f.doubled);
+    app.add_flag("--babble", f.babble);
+    app.add_flag("--sentinel", f.sentinel);
+    app.add_flag("--ignore-writes", f.ignoreWrites);
+}
+
+void AddTemperature(CLI::App& app, const std::string& name, double& out) {
+    app.add_option_function<std::string>(name, [name, &out](const std::string& v) {
+        char* end = nullptr;
+        const double t = std::strtod(v.c_str(), &end);
+        if (v.empty() || *end != '\0')
+            throw CLI::ValidationError(name + " takes a temperature in degrees");
+        // The 0.01 degree registers are 16 bits wide.
+        if (!(t >= kMinDegrees && t <= kMaxDegrees))
+            throw CLI::ValidationError(name + " takes -327.68 to 327.67 degrees");
+        out = t;
+    });
+}
+
+// CLI11 takes the arguments last first.
+bool Parse(CLI::App& app, std::vector<std::string> args, std::string& error) {
+    std::reverse(args.begin(), args.end());
+    try {
+        app.parse(std::move(args));
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -113,14 +153,12 @@ bool ParseFaults(const std::string& text, Faults& out, std::string& error) {
     for (std::string w; in >> w;)
         args.push_back(w);
     Faults f;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const int r = TakeFault(args, i, f, error);
-        if (r < 0)
-            return false;
-        if (r == 0) {
-            error = "unknown fault flag " + args[i];
-            return false;
-        }
+    CLI::App app{"fault flags"};
+    app.set_help_flag();
+    AddFaults(app, f);
+    if (!Parse(app, args, error)) {
+        error = "fault flags: " + error;
+        return false;
     }
     out = f;
     return true;
@@ -129,117 +167,55 @@ bool ParseFaults(const std::string& text, Faults& out, std::string& error) {
 bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error,
                   bool& help) {
     help = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const int fault = TakeFault(args, i, o.faults, error);
-        if (fault < 0)
-            return false;
-        if (fault > 0)
-            continue;
-        if (a == "--help" || a == "-h") {
-            help = true;
-            return true;
-        }
-        if (a == "--verbose") {
-            o.verbose = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            error = a == "--link" || a == "--model" || a == "--address" || a == "--baud" ||
-                            a == "--parity" || a == "--stop" || a == "--control" || a == "--ch1" ||
-                            a == "--ch2" || a == "--tcp" || a == "--restart-code" ||
-                            a == "--reset-code"
-                        ? a + " needs a value"
-                        : "unknown option " + a;
-            return false;
-        }
-        const std::string& v = args[++i];
-        if (a == "--link") {
-            o.link = v;
-        } else if (a == "--model") {
-            if (v.size() != 1 || std::string("NDHPK").find(v[0]) == std::string::npos) {
-                error = "--model takes N, D, H, P or K";
-                return false;
-            }
-            o.model = v[0];
-        } else if (a == "--address") {
-            std::vector<int> addresses;
-            std::stringstream list(v);
-            for (std::string item; std::getline(list, item, ',');) {
-                const auto dash = item.find('-');
-                int first = 0;
-                int last = 0;
-                if (!ToInt(item.substr(0, dash), first) ||
-                    !ToInt(dash == std::string::npos ? item : item.substr(dash + 1), last) ||
-                    first < 1 || last > 247 || first > last) {
-                    error = "--address takes 1 to 247, or a list of them such as 1-8 or 1,5";
-                    return false;
-                }
-                for (int n = first; n <= last; ++n)
-                    addresses.push_back(n);
-            }
-            if (addresses.empty()) {
-                error = "--address takes 1 to 247, or a list of them such as 1-8 or 1,5";
-                return false;
-            }
-            o.address = addresses.front();
-            o.moreAddresses.assign(addresses.begin() + 1, addresses.end());
-        } else if (a == "--baud") {
-            if (!ToInt(v, o.baud) || o.baud <= 0) {
-                error = "--baud takes a rate in bits per second";
-                return false;
-            }
-        } else if (a == "--parity") {
-            if (v == "none")
-                o.parity = 'N';
-            else if (v == "odd")
-                o.parity = 'O';
-            else if (v == "even")
-                o.parity = 'E';
-            else {
-                error = "--parity takes none, odd or even";
-                return false;
-            }
-        } else if (a == "--stop") {
-            if (!ToInt(v, o.stopBits) || (o.stopBits != 1 && o.stopBits != 2)) {
-                error = "--stop takes 1 or 2";
-                return false;
-            }
-        } else if (a == "--ch1" || a == "--ch2") {
-            double& t = a == "--ch1" ? o.ch1 : o.ch2;
-            if (!ToDouble(v, t)) {
-                error = a + " takes a temperature in degrees";
-                return false;
-            }
-            // The 0.01 degree registers are 16 bits wide.
-            if (!(t >= kMinDegrees && t <= kMaxDegrees)) {
-                error = a + " takes -327.68 to 327.67 degrees";
-                return false;
-            }
-        } else if (a == "--restart-code" || a == "--reset-code") {
-            const auto code = protocol::ParseCodeWord(v);
-            if (!code) {
-                error = a + " takes a hex word such as 0x5AA5";
-                return false;
-            }
-            (a == "--restart-code" ? o.codes.restart : o.codes.commReset) = *code;
-        } else if (a == "--control") {
-            o.control = v;
-        } else if (a == "--tcp") {
-            const auto colon = v.rfind(':');
-            int port = -1;
-            if (colon == std::string::npos || colon == 0 || !ToInt(v.substr(colon + 1), port) ||
-                port < 0 || port > 65535) {
-                error = "--tcp takes HOST:PORT";
-                return false;
-            }
-            o.tcpHost = v.substr(0, colon);
-            o.tcpPort = port;
-        } else {
-            error = "unknown option " + a;
-            return false;
-        }
-    }
+    CLI::App app{"tm60-sim"};
+    app.set_help_flag();
+    app.add_flag("-h,--help", help);
+    app.add_option("--link", o.link);
+    app.add_option_function<std::string>("--model", [&](const std::string& v) {
+        if (!protocol::ModelIndexOfLetter(v))
+            throw CLI::ValidationError("--model takes " + ModelChoice());
+        o.model = v[0];
+    });
+    app.add_option_function<std::string>("--address", [&](const std::string& v) {
+        const std::vector<int> addresses = Addresses(v);
+        o.address = addresses.front();
+        o.moreAddresses.assign(addresses.begin() + 1, addresses.end());
+    });
+    app.add_option("--baud", o.baud)->check(CLI::PositiveNumber);
+    app.add_option_function<std::string>("--parity", [&](const std::string& v) {
+        const auto code = protocol::ParityCodeOf(v);
+        if (!code)
+            throw CLI::ValidationError("--parity takes none, odd or even");
+        o.parity = protocol::ParityLetterOf(*code);
+    });
+    app.add_option("--stop", o.stopBits)->check(CLI::IsMember({1, 2}));
+    AddTemperature(app, "--ch1", o.ch1);
+    AddTemperature(app, "--ch2", o.ch2);
+    app.add_option("--control", o.control);
+    app.add_option_function<std::string>("--tcp", [&](const std::string& v) {
+        const auto colon = v.rfind(':');
+        int port = -1;
+        if (colon == std::string::npos || colon == 0 || !ToInt(v.substr(colon + 1), port) ||
+            port < 0 || port > 65535)
+            throw CLI::ValidationError("--tcp takes HOST:PORT");
+        o.tcpHost = v.substr(0, colon);
+        o.tcpPort = port;
+    });
+    for (const auto& [name, code] : {std::pair{"--restart-code", &o.codes.restart},
+                                     std::pair{"--reset-code", &o.codes.commReset}})
+        app.add_option_function<std::string>(
+            name, [name = std::string(name), code = code](const std::string& v) {
+                const auto word = protocol::ParseCodeWord(v);
+                if (!word)
+                    throw CLI::ValidationError(name + " takes a hex word such as 0x5AA5");
+                *code = *word;
+            });
+    app.add_flag("--verbose", o.verbose);
+    AddFaults(app, o.faults);
+    if (!Parse(app, args, error))
+        return false;
+    if (help)
+        return true;
     if (o.link.empty()) {
         error = "--link PATH is required";
         return false;
