@@ -5,7 +5,10 @@
 #include "firmware_codes_in_use.h"
 #include "modbus_link.h"
 #include "output.h"
+#include "reset_comm.h"
 #include "scan.h"
+#include "stop_signal.h"
+#include "text_table.h"
 #ifdef TM60_SERVE
 #include "serve.h"
 #endif
@@ -21,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -86,8 +90,22 @@ struct PlannedWrite {
     protocol::EncodedWrite write;
 };
 
+// "written: a, b; not written: c", for a write that ended early.
+std::string WrittenSoFar(const std::vector<PlannedWrite>& writes, std::size_t done) {
+    std::string text = "written: ";
+    for (std::size_t i = 0; i < done; ++i)
+        text += (i ? ", " : "") + std::string(writes[i].value->name);
+    if (done == 0)
+        text += "none";
+    text += "; not written: ";
+    for (std::size_t i = done; i < writes.size(); ++i)
+        text += (i > done ? ", " : "") + std::string(writes[i].value->name);
+    return text;
+}
+
 // Writes the values, then reads each back; the station address is written last and read
-// back at the new address, the line settings only at the next restart.
+// back at the new address. The line settings are read back too: the module holds the
+// new code at once, though it takes effect only at the next restart.
 int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::stable_partition(writes.begin(), writes.end(),
                           [](const PlannedWrite& w) { return !IsAddress(w.value); });
@@ -100,22 +118,37 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     int station = o.address;
     std::vector<ValueRow> rows;
     bool atRestart = false;
-    for (const PlannedWrite& w : writes) {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const PlannedWrite& w = writes[i];
+        if (StopAsked()) {
+            Print(o, rows);
+            Error("stopped; " + WrittenSoFar(writes, i));
+            return kStopped;
+        }
         const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
-            Error(std::string(w.value->name) + ": " + r.message);
+            Print(o, rows);
+            if (StopAsked()) {
+                Error("stopped; " + WrittenSoFar(writes, i));
+                return kStopped;
+            }
+            Error(std::string(w.value->name) + ": " + r.message +
+                  (i > 0 ? "; " + WrittenSoFar(writes, i) : std::string()));
             return StatusOf(r);
         }
         if (IsAddress(w.value))
             station = w.write.word;
-        const bool line = w.value->lineSetting && !IsAddress(w.value);
-        if (line) {
+        else if (w.value->lineSetting)
             atRestart = true;
-            continue;
-        }
         std::map<std::uint16_t, std::uint16_t> words;
-        if (const int status = ReadWords(*link, station, o, {w.value}, words))
+        if (const int status = ReadWords(*link, station, o, {w.value}, words)) {
+            Print(o, rows);
+            if (StopAsked()) {
+                Error("stopped; " + WrittenSoFar(writes, i + 1));
+                return kStopped;
+            }
             return status;
+        }
         const std::uint16_t back = words[w.write.address];
         rows.emplace_back(w.value, DecodeWord(*w.value, back, o));
         if (back != w.write.word) {
@@ -135,6 +168,9 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
 int Write(const Options& o) {
     std::vector<PlannedWrite> writes;
     bool refused = false;
+    // Writes go to the plain registers whatever --fine says.
+    Options plain = o;
+    plain.fine = false;
     for (const std::string& a : o.args) {
         const auto eq = a.find('=');
         if (eq == std::string::npos) {
@@ -146,6 +182,17 @@ int Write(const Options& o) {
         const ValueInfo* v = protocol::ValueNamed(name);
         if (!v) {
             Error("unknown value \"" + name + "\"; tm60ctl names lists them");
+            refused = true;
+            continue;
+        }
+        if (const std::string fault = CheckModel(plain, *v); !fault.empty()) {
+            Error(fault);
+            refused = true;
+            continue;
+        }
+        if (std::any_of(writes.begin(), writes.end(),
+                        [v](const PlannedWrite& w) { return w.value == v; })) {
+            Error(name + " is given twice");
             refused = true;
             continue;
         }
@@ -165,19 +212,13 @@ int Write(const Options& o) {
     return WriteAndVerify(o, std::move(writes));
 }
 
-// Names the code sent and how to change it, for a module that refused or ignored it.
-std::string CodeHint(const CodeInUse& c, const char* what) {
-    return "; the " + std::string(what) + " code sent was " + protocol::CodeWordText(c.code) +
-           " (" + c.from + "); if the module's firmware takes another, set it with " + c.setting;
-}
-
-int Command(const Options& o, protocol::WriteId op, const char* what) {
-    const bool reset = protocol::Row(op.value()).echoChecked;
-    const CodesInUse codes = FirmwareCodesInUse(o);
-    const CodeInUse& code = reset ? codes.commReset : codes.restart;
+int Restart(const Options& o) {
+    const char* what = "restart";
+    const CodeInUse code = FirmwareCodesInUse(o).restart;
     protocol::WriteInput in;
     in.station = static_cast<std::uint8_t>(o.address);
-    const protocol::WritePlan plan = protocol::PlanWrite(op, in, codes.codes());
+    const protocol::WritePlan plan = protocol::PlanWrite(
+        protocol::WriteOf("restart"), in, {code.code, protocol::kDefaultCommResetCode});
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
@@ -186,21 +227,10 @@ int Command(const Options& o, protocol::WriteId op, const char* what) {
     }
     const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
-        Error(std::string(what) + ": " + r.message +
-              (reset ? " (the reset works only within 2 s of the module's power-up)" : "") +
-              (r.status == ExchangeResult::Exception ? CodeHint(code, what) : ""));
+        Error(std::string(what) + ": " + r.message + CodeHint(r, code, what));
         return StatusOf(r);
     }
-    // The module echoes a write as it was sent.
-    if (r.words.size() != 1 || r.words.front() != code.code) {
-        Error(std::string("the ") + what + " was not echoed as sent" + CodeHint(code, what));
-        return kMismatch;
-    }
-    if (reset)
-        Out("reset: the module is at " + std::to_string(protocol::kResetBaud) + " 8N1, address " +
-            std::to_string(protocol::kResetAddress) + "\n");
-    else
-        Out("restarted\n");
+    Out(o.json ? std::string("{\"restarted\":true}\n") : std::string("restarted\n"));
     return kDone;
 }
 
@@ -228,6 +258,13 @@ int BackupCommand(const Options& o) {
     }
     std::vector<const ValueInfo*> values;
     SelectValues(o, {}, true, values);
+    // Without a model, a backup would lose the settings whose register it decides.
+    if (o.modelIndex < 0)
+        for (const ValueInfo& v : protocol::Values())
+            if (v.writable() && DependsOnModel(v, false)) {
+                Error(NeedsModel(v));
+                return kUsage;
+            }
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link) {
@@ -262,46 +299,114 @@ int BackupCommand(const Options& o) {
     return kDone;
 }
 
-int Restore(const Options& given) {
-    Options o = given;
+// A backup file checked whole against the model: the writes that restore it, in file
+// order. None, with the message printed and `status` set, for a file that is refused.
+std::optional<std::vector<PlannedWrite>> PlanBackup(Options& o, int& status) {
+    status = kUsage;
     const std::string& file = o.args.front();
     std::string error;
     const std::string text = ReadText(file, error);
     if (!error.empty()) {
         Error(error);
-        return kUsage;
+        return std::nullopt;
     }
     const auto backup = ParseBackup(text, error);
     if (!backup) {
         Error(file + ": " + error + "; nothing was written");
-        return kUsage;
+        return std::nullopt;
     }
     if (o.modelIndex >= 0 && backup->modelIndex >= 0 && o.modelIndex != backup->modelIndex) {
         Error(file + ": the backup is of a " + ModelName(backup->modelIndex) + ", not a " +
               ModelName(o.modelIndex) + "; nothing was written");
-        return kUsage;
+        return std::nullopt;
     }
     if (o.modelIndex < 0)
         o.modelIndex = backup->modelIndex;
+    Options plain = o;
+    plain.fine = false;
     std::vector<PlannedWrite> writes;
     for (const auto& [name, value] : backup->settings) {
         const ValueInfo* v = protocol::ValueNamed(name);
         if (v->lineSetting && !o.lineSettings)
             continue;
         const std::string line = "line " + std::to_string(LineOfKey(text, name)) + ": ";
-        if (o.modelIndex >= 0 && !protocol::OfferedBy(*v, o.modelIndex, false)) {
-            Error(file + ": " + line + name + " does not exist on the " + ModelName(o.modelIndex) +
-                  "; nothing was written");
-            return kUsage;
+        if (const std::string fault = CheckModel(plain, *v); !fault.empty()) {
+            Error(file + ": " + line + fault + "; nothing was written");
+            return std::nullopt;
         }
         const auto w = protocol::EncodeValue(*v, value, o.address, o.modelIndex, error);
         if (!w) {
             Error(file + ": " + line + error + "; nothing was written");
-            return kUsage;
+            return std::nullopt;
         }
         writes.push_back({v, *w});
     }
-    return WriteAndVerify(o, std::move(writes));
+    status = kDone;
+    return writes;
+}
+
+int Restore(const Options& given) {
+    Options o = given;
+    int status = kDone;
+    auto writes = PlanBackup(o, status);
+    if (!writes)
+        return status;
+    return WriteAndVerify(o, std::move(*writes));
+}
+
+// Compares the module's settings with a backup's; writes nothing.
+int Verify(const Options& given) {
+    Options o = given;
+    int status = kDone;
+    const auto writes = PlanBackup(o, status);
+    if (!writes)
+        return status;
+    std::vector<const ValueInfo*> values;
+    for (const PlannedWrite& w : *writes)
+        values.push_back(w.value);
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link) {
+        Error(error);
+        return kNoAnswer;
+    }
+    Options plain = o;
+    plain.fine = false;
+    std::map<std::uint16_t, std::uint16_t> words;
+    if (const int read = ReadWords(*link, o.address, plain, values, words))
+        return read;
+    json differences = json::object();
+    std::vector<std::vector<std::string>> table;
+    for (const PlannedWrite& w : *writes) {
+        const std::uint16_t have = words[w.write.address];
+        if (have == w.write.word)
+            continue;
+        const auto module = DecodeWord(*w.value, have, plain);
+        const auto backup = DecodeWord(*w.value, w.write.word, plain);
+        differences[w.value->name] = {{"module", JsonOf(module)}, {"backup", JsonOf(backup)}};
+        const std::string unit = *w.value->unit ? std::string(" ") + w.value->unit : "";
+        table.push_back(
+            {w.value->name, "module " + module.text + unit, "backup " + backup.text + unit});
+    }
+    if (o.json) {
+        Out(differences.dump() + "\n");
+    } else {
+        std::size_t nameWidth = 0, moduleWidth = 0;
+        for (const auto& row : table) {
+            nameWidth = std::max(nameWidth, TextWidth(row[0]));
+            moduleWidth = std::max(moduleWidth, TextWidth(row[1]));
+        }
+        for (const auto& row : table)
+            Out(Padded(row[0], nameWidth + 2) + Padded(row[1], moduleWidth + 2) + row[2] + "\n");
+    }
+    if (table.empty()) {
+        std::fprintf(stderr, "tm60ctl: the module's %zu settings are those of %s\n", writes->size(),
+                     o.args.front().c_str());
+        return kDone;
+    }
+    std::fprintf(stderr, "tm60ctl: %zu of %zu settings differ from %s\n", table.size(),
+                 writes->size(), o.args.front().c_str());
+    return kMismatch;
 }
 
 std::string Hex4(std::uint16_t a) {
@@ -365,21 +470,21 @@ int Names(const Options& o) {
     return kDone;
 }
 
-} // namespace
-
-int RunCommand(const Options& o) {
+int Dispatch(const Options& o) {
     if (o.command == "read")
         return Read(o);
     if (o.command == "write")
         return Write(o);
     if (o.command == "restart")
-        return Command(o, protocol::WriteOf("restart"), "restart");
+        return Restart(o);
     if (o.command == "reset-comm")
-        return Command(o, protocol::WriteOf("comm-reset"), "communication reset");
+        return ResetComm(o);
     if (o.command == "backup")
         return BackupCommand(o);
     if (o.command == "restore")
         return Restore(o);
+    if (o.command == "verify")
+        return Verify(o);
     if (o.command == "names")
         return Names(o);
     if (o.command == "scan")
@@ -390,8 +495,19 @@ int RunCommand(const Options& o) {
 #endif
     if (o.command == "watch")
         return Watch(o);
-    Error("unknown command " + o.command);
+    Error("unknown command '" + o.command + "'");
     return kUsage;
+}
+
+} // namespace
+
+int RunCommand(const Options& o) {
+    // SIGINT and SIGTERM end every command; watch's normal stop is one.
+    CatchStopSignals();
+    const int status = Dispatch(o);
+    if (StopAsked() && o.command != "watch" && status != kOutputFailed)
+        return kStopped;
+    return status;
 }
 
 } // namespace cli

@@ -42,4 +42,14 @@ CodesInUse FirmwareCodesInUse(const Options& o) {
                     protocol::kDefaultCommResetCode)};
 }
 
+std::string CodeHint(const ExchangeResult& r, const CodeInUse& code, const char* what) {
+    const bool refused = r.status == ExchangeResult::Exception ||
+                         (r.status == ExchangeResult::BadAnswer && !r.badCrc);
+    if (!refused)
+        return {};
+    return "; the " + std::string(what) + " code sent was " + protocol::CodeWordText(code.code) +
+           " (" + code.from + "); if the module's firmware takes another, set it with " +
+           code.setting;
+}
+
 } // namespace cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "firmware_codes.h"
+#include "modbus_link.h"
 #include "options.h"
 
 #include <string>
@@ -24,5 +25,10 @@ struct CodesInUse {
 // A value of the settings that is not a hex word is reported on stderr, once, and the
 // default used.
 CodesInUse FirmwareCodesInUse(const Options& o);
+
+// For an answer that refuses the code (an exception) or is not its echo: "; the restart
+// code sent was 0x5AA5 (the default); if the module's firmware takes another, set it
+// with ...". Empty for any other outcome.
+std::string CodeHint(const ExchangeResult& r, const CodeInUse& code, const char* what);
 
 } // namespace cli

@@ -156,8 +156,13 @@ int ParseOptions(int argc, char** argv, Options& o) {
         app.add_subcommand("write", "check every value first, then write, then read each one back");
     write->add_option("assignments", o.args, "NAME=VALUE ...")->required();
     app.add_subcommand("restart", "restart the module");
-    app.add_subcommand("reset-comm",
-                       "communication reset: 9600 8N1, address 1 (within 2 s of power-up)");
+    auto* reset = app.add_subcommand(
+        "reset-comm", "communication reset: 9600 8N1, address 1 (within 2 s of power-up)");
+    reset
+        ->add_option("--wait", o.waitSeconds,
+                     "send the reset every 100 ms for up to this many seconds, while the "
+                     "module is powered up")
+        ->check(CLI::Range(0.1, 3600.0));
     auto* backup = app.add_subcommand("backup", "the module's settings to a JSON file");
     backup->add_option("file", o.args, "the file, - for stdout")->required()->expected(1);
     backup->add_flag("--force", o.force, "replace an existing file");
@@ -165,6 +170,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
     restore->add_option("file", o.args, "the backup file, - for stdin")->required()->expected(1);
     restore->add_flag("--line-settings", o.lineSettings,
                       "also the address, baud rate, parity and stop bits");
+    auto* verify = app.add_subcommand("verify", "compare the module with a backup; writes nothing");
+    verify->add_option("file", o.args, "the backup file, - for stdin")->required()->expected(1);
+    verify->add_flag("--line-settings", o.lineSettings,
+                     "also the address, baud rate, parity and stop bits");
     app.add_subcommand("names", "every value: name, register, unit, range, models, read/write");
     auto* scan = app.add_subcommand("scan", "find modules on ports, rates, parities and addresses");
     scan->add_option("--ports", o.ports,
@@ -226,7 +235,13 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "tm60ctl: %s\nRun tm60ctl --help for the options.\n", e.what());
+        const auto extras = app.remaining();
+        if (app.get_subcommands().empty() && !extras.empty())
+            std::fprintf(stderr,
+                         "tm60ctl: unknown command '%s'\nRun tm60ctl --help for the commands.\n",
+                         extras.front().c_str());
+        else
+            std::fprintf(stderr, "tm60ctl: %s\nRun tm60ctl --help for the options.\n", e.what());
         return kUsage;
     }
     o.command = app.get_subcommands().front()->get_name();

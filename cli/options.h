@@ -29,6 +29,7 @@ struct Options {
     std::string command;
     std::vector<std::string> args; // value names, NAME=VALUE pairs or a file
     bool lineSettings = false;     // restore: also the address and line settings
+    double waitSeconds = 0;        // reset-comm: resend until echoed, this long
     bool force = false;            // backup: replace a file; write: an address in use
 
     // scan

@@ -34,12 +34,44 @@ std::string ModelName(int modelIndex) {
                : std::string(protocol::ModelNames()[static_cast<std::size_t>(modelIndex)]);
 }
 
-// The values a command covers: those named (checked), or all the model offers.
+bool DependsOnModel(const ValueInfo& v, bool fine) {
+    // Each model has its own sensor list.
+    if (v.codes == protocol::Codes::Sensor)
+        return true;
+    const protocol::Place* first = nullptr;
+    for (int m = 0; m < protocol::kModelCount; ++m) {
+        if (!protocol::OfferedBy(v, m, fine))
+            continue;
+        const protocol::Place& r = protocol::RegisterOf(v, m, fine);
+        if (!first)
+            first = &r;
+        else if (r.address != first->address || r.scale != first->scale)
+            return true;
+    }
+    return false;
+}
+
+std::string NeedsModel(const ValueInfo& v) {
+    return std::string(v.name) + " depends on the model: give -m N, D, H, P or K";
+}
+
+std::string CheckModel(const Options& o, const ValueInfo& v) {
+    if (o.modelIndex < 0)
+        return DependsOnModel(v, o.fine) ? NeedsModel(v) : std::string();
+    if (!protocol::OfferedBy(v, o.modelIndex, o.fine))
+        return std::string(v.name) + " does not exist on the " + ModelName(o.modelIndex) +
+               (o.fine ? " (with --fine)" : "");
+    return {};
+}
+
+// The values a command covers: those named (checked), or all the model offers; without a
+// model, those that are the same on every model.
 bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
                   std::vector<const ValueInfo*>& out) {
     if (names.empty()) {
         for (const ValueInfo& v : protocol::Values())
-            if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable()))
+            if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable()) &&
+                (o.modelIndex >= 0 || !DependsOnModel(v, o.fine)))
                 out.push_back(&v);
         return true;
     }
@@ -49,9 +81,8 @@ bool SelectValues(const Options& o, const std::vector<std::string>& names, bool 
             Error("unknown value \"" + name + "\"; tm60ctl names lists them");
             return false;
         }
-        if (o.modelIndex >= 0 && !protocol::OfferedBy(*v, o.modelIndex, o.fine)) {
-            Error(name + " does not exist on the " + ModelName(o.modelIndex) +
-                  (o.fine ? " (with --fine)" : ""));
+        if (const std::string fault = CheckModel(o, *v); !fault.empty()) {
+            Error(fault);
             return false;
         }
         if (std::find(out.begin(), out.end(), v) == out.end())

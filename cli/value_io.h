@@ -21,8 +21,17 @@ using ValueRow = std::pair<const protocol::ValueInfo*, protocol::Reading>;
 void Error(const std::string& message);
 std::string ModelName(int modelIndex);
 
-// The values named (checked against the model), or all the model offers; false, with
-// the message printed, for an unknown or absent value.
+// Whether a value's register or meaning differs between models, so that it needs -m.
+bool DependsOnModel(const protocol::ValueInfo& v, bool fine);
+// "offset1 depends on the model: give -m N, D, H, P or K".
+std::string NeedsModel(const protocol::ValueInfo& v);
+// Why the value cannot be used with o's model (none given: one it depends on; one given:
+// one it lacks); empty when it can.
+std::string CheckModel(const Options& o, const protocol::ValueInfo& v);
+
+// The values named (checked against the model), or all the model offers (without a
+// model: those the same on every model); false, with the message printed, for an unknown,
+// absent or model-dependent value.
 bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
                   std::vector<const protocol::ValueInfo*>& out);
 

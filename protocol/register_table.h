@@ -289,6 +289,18 @@ inline constexpr ValueRow kTable[] = {
 
 constexpr std::size_t kCount = sizeof kTable / sizeof kTable[0];
 
+// The values come first: tm60ctl's values are the rows before the first command.
+constexpr bool ValuesFirst() {
+    bool command = false;
+    for (const ValueRow& r : kTable) {
+        if (r.readable() && command)
+            return false;
+        command = command || !r.readable();
+    }
+    return true;
+}
+static_assert(ValuesFirst(), "the commands and the probe block come after every value");
+
 constexpr bool Same(const char* a, std::string_view b) {
     return std::string_view(a) == b;
 }
@@ -317,9 +329,11 @@ constexpr ValueId Id(std::string_view name) {
             return ValueId(i);
     throw std::logic_error("no value row of that name");
 }
-// The row at a position of the table; positions past the end give the last row.
+// The row at a position of the table, 0 .. RowCount() - 1: a checked index.
 constexpr ValueId IdAt(std::size_t index) {
-    return ValueId(index < rows::kCount ? index : rows::kCount - 1);
+    if (index >= rows::kCount)
+        throw std::out_of_range("no value row at that position");
+    return ValueId(index);
 }
 constexpr std::size_t RowCount() {
     return rows::kCount;

@@ -36,7 +36,7 @@ constexpr WriteId WriteOf(std::string_view name) {
 }
 constexpr WriteId PairWriteOf(std::string_view name) {
     const ValueId id = Id(name);
-    if (!Row(id).pairWrite)
+    if (!Row(id).pairWrite || id.index() + 1 >= RowCount())
         throw std::logic_error("the value starts no pair");
     return WriteId(id, true);
 }

@@ -1,6 +1,7 @@
 // tm60ctl's requests on the wire, command by command, against a recorded list: a change
 // inside the tool must not change one byte it sends. The simulator logs every request it
 // receives. With TM60_RECORD_FRAMES set to a file, the test writes the list there instead.
+#include "ctl_run.h"
 #include "sim_process.h"
 
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -20,24 +20,6 @@ struct FrameCase {
     std::vector<std::string> args;
     std::string input; // stdin
 };
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-int RunCtl(const std::vector<std::string>& args, const std::string& input) {
-    std::string command = Quote(TM60CTL_PATH);
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += " >/dev/null 2>&1";
-    if (!input.empty())
-        command = "printf %s " + Quote(input) + " | " + command;
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The requests in the simulator's log, one line each.
 std::string Requests(const std::string& log) {

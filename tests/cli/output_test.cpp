@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, FullStdout,
     testing::Values(FullCase{"ReadJson", {"read", "--json"}, true},
                     FullCase{"ReadPlain", {"read", "ch1"}, true},
-                    FullCase{"BackupToStdout", {"backup", "-"}, true},
+                    FullCase{"BackupToStdout", {"-m", "N", "backup", "-"}, true},
                     FullCase{"Watch", {"watch", "--count", "2", "--interval", "0"}, true},
                     FullCase{"Names", {"names"}, false}),
     [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });

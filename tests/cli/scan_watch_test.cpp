@@ -111,6 +111,17 @@ TEST(Scan, CtrlCStopsCleanly) {
     EXPECT_EQ(Lines(scan.out()).size(), 1u) << scan.out();
 }
 
+// SIGINT or SIGTERM ends every other command with 130, watch with 0.
+TEST(Stop, ACommandStoppedBySignalExits130) {
+    SimProcess silent({"--silent"}, 0);
+    for (int signal : {SIGINT, SIGTERM}) {
+        Child read({"-p", silent.link(), "--timeout", "300", "--retries", "3", "read", "ch1"});
+        std::this_thread::sleep_for(200ms);
+        read.Signal(signal);
+        EXPECT_EQ(read.Wait(30s), 130) << signal;
+    }
+}
+
 class Watch : public testing::Test {
 protected:
     std::string Csv() const { return sim->dir() + "/watch.csv"; }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -123,7 +124,8 @@ TEST_P(Ctl, PlainOutputAndTheValuesEveryModelHas) {
     ASSERT_EQ(all.status, 0) << all.err;
     const json got = json::parse(all.out);
     EXPECT_FALSE(got.contains("b1")) << "only TM60N has B values";
-    EXPECT_TRUE(got.contains("offset1"));
+    EXPECT_FALSE(got.contains("offset1")) << "its register depends on the model";
+    EXPECT_TRUE(got.contains("parity"));
 }
 
 TEST_P(Ctl, SentinelIsErrorOrNull) {
@@ -194,7 +196,7 @@ TEST_P(Ctl, WriteReadsBackAndABadValueSendsNothing) {
 
 TEST_P(Ctl, ANewAddressIsReadBackThere) {
     Start();
-    const CtlRun w = On({"write", "address=7", "offset1=1"});
+    const CtlRun w = On({"-m", "N", "write", "address=7", "offset1=1"});
     ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_EQ(w.out, "address  7\noffset1  1 °C\n");
     EXPECT_EQ(On({"-a", "7", "read", "address"}).out, "address  7\n");
@@ -215,9 +217,18 @@ TEST_P(Ctl, LineSettingsWaitForTheRestart) {
 
 TEST_P(Ctl, ReadBackThatDiffers) {
     Start({"--ignore-writes"});
-    const CtlRun w = On({"write", "offset1=2"});
+    const CtlRun w = On({"-m", "N", "write", "offset1=2"});
     EXPECT_EQ(w.status, 4);
     EXPECT_NE(w.err.find("offset1 reads back as 0"), std::string::npos) << w.err;
+    // The module holds a new line setting's code at once.
+    const CtlRun line = On({"write", "baud=19200"});
+    EXPECT_EQ(line.status, 4);
+    EXPECT_NE(line.err.find("baud reads back as 9600"), std::string::npos) << line.err;
+    const CtlRun restored =
+        On({"restore", "--line-settings", "-"},
+           "{\"format\": \"tm60-backup/1\", \"settings\": {\"parity\": \"even\"}}");
+    EXPECT_EQ(restored.status, 4);
+    EXPECT_NE(restored.err.find("parity reads back as none"), std::string::npos) << restored.err;
 }
 
 TEST_P(Ctl, CommunicationResetJustAfterPowerUp) {
@@ -284,7 +295,115 @@ TEST_P(Ctl, ABadBackupWritesNothing) {
     EXPECT_EQ(Requests(*sim), before);
 }
 
+// Without -m a model-dependent value is refused, and with -m a value the model lacks;
+// either way nothing is sent.
+TEST_P(Ctl, TheModelDecidesWhatIsAskedFor) {
+    Start({"--model", "P"});
+    struct Refusal {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::string needs = "offset1 depends on the model: give -m N, D, H, P or K";
+    const Refusal refusals[] = {
+        {{"read", "offset1"}, needs.c_str()},
+        {{"write", "offset1=1.5"}, needs.c_str()},
+        {{"watch", "offset1", "--count", "1"}, needs.c_str()},
+        {{"backup", "-"}, "depends on the model: give -m N, D, H, P or K"},
+        {{"-m", "N", "write", "sensor=PT100"}, "sensor does not exist on the TM60N"},
+        {{"-m", "N", "write", "update-speed=5"}, "update-speed does not exist on the TM60N"},
+        {{"-m", "P", "write", "b1=3950"}, "b1 does not exist on the TM60P"},
+        {{"-m", "N", "write", "b1=1", "b2=2", "b1=3"}, "b1 is given twice"},
+    };
+    const int before = Requests(*sim);
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.args[0] + " " + r.args[1]);
+        const CtlRun run = On(r.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    }
+    const char* backup =
+        "{\"format\": \"tm60-backup/1\", \"model\": null,\n \"settings\": {\"offset2\": 1}}";
+    for (const char* command : {"restore", "verify"}) {
+        const CtlRun run = On({command, "-"}, backup);
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_NE(run.err.find("line 2: offset2 depends on the model"), std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(Requests(*sim), before) << "nothing sent";
+    const CtlRun p = On({"-m", "P", "read", "offset2", "--json"});
+    EXPECT_EQ(p.out, "{\"offset2\":-0.2}\n") << p.err;
+}
+
+TEST_P(Ctl, VerifyComparesAndWritesNothing) {
+    Start();
+    const std::string file = sim->dir() + "/golden.json";
+    ASSERT_EQ(On({"-m", "N", "backup", file}).status, 0);
+    const CtlRun same = On({"-m", "N", "verify", file});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+    ASSERT_EQ(On({"-m", "N", "write", "offset2=5", "b1=4000"}).status, 0);
+    const auto writes = [&] {
+        const std::string log = sim->Log();
+        int n = 0;
+        for (std::size_t at = 0; (at = log.find("request 01 06", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    const int before = Requests(*sim), written = writes();
+    const CtlRun differs = On({"-m", "N", "verify", file});
+    EXPECT_EQ(differs.status, 4) << differs.err;
+    EXPECT_EQ(differs.out, "offset2  module 5 °C  backup -0.2 °C\n"
+                           "b1       module 4000  backup 3950\n");
+    const CtlRun j = On({"-m", "N", "verify", file, "--json"});
+    EXPECT_EQ(j.status, 4);
+    EXPECT_EQ(json::parse(j.out), json::parse(R"({"offset2": {"module": 5.0, "backup": -0.2},
+                                                  "b1": {"module": 4000, "backup": 3950}})"));
+    EXPECT_EQ(writes(), written) << "verify writes nothing";
+    EXPECT_GT(Requests(*sim), before);
+}
+
+TEST_P(Ctl, RestartAndWriteInJson) {
+    Start();
+    const CtlRun r = On({"restart", "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out), json::parse(R"({"restarted": true})"));
+    const CtlRun w = On({"-m", "N", "write", "b1=4100", "parity=odd", "--json"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(json::parse(w.out), json::parse(R"({"parity": "odd", "b1": 4100})"));
+}
+
+// Outside the 2 s after power-up the module echoes the reset and keeps its settings.
+TEST_P(Ctl, CommunicationResetThatTheModuleDidNotTake) {
+    Start({"--address", "3"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // past the power-up window
+    const CtlRun r = On({"-a", "3", "reset-comm"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("the module kept its settings: send reset-comm within 2 s of power-up, "
+                         "or use --wait"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(On({"-a", "3", "read", "address"}).out, "address  3\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Ctl, testing::Bool(), TransportName);
+
+// The technician powers the module up during --wait: the reset is sent every 100 ms and
+// the first echo comes within the power-up window.
+TEST(CtlResetWait, TheModuleIsPoweredUpDuringTheWait) {
+    SimProcess sim({"--address", "3"}, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // past the power-up window
+    sim.Kill();
+    auto reset = std::async(std::launch::async, [&] {
+        return RunCtl({"-p", sim.link(), "-a", "3", "reset-comm", "--wait", "20", "--json"});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(sim.Restart());
+    const CtlRun r = reset.get();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out).at("address"), 1) << r.out;
+    EXPECT_EQ(RunCtl({"-p", sim.link(), "-a", "1", "read", "address"}).out, "address  1\n");
+}
 
 TEST(CtlWithoutModule, UsageNamesAndPortErrors) {
     const CtlRun names = RunCtl({"names"});
@@ -292,7 +411,9 @@ TEST(CtlWithoutModule, UsageNamesAndPortErrors) {
     for (const protocol::ValueInfo& v : protocol::Values())
         EXPECT_NE(names.out.find(std::string("\n") + v.name + " "), std::string::npos) << v.name;
     EXPECT_EQ(RunCtl({"read"}).status, 2) << "no port";
-    EXPECT_EQ(RunCtl({"-p", "/x", "frobnicate"}).status, 2);
+    const CtlRun bogus = RunCtl({"-p", "/x", "bogus"});
+    EXPECT_EQ(bogus.status, 2);
+    EXPECT_NE(bogus.err.find("unknown command 'bogus'"), std::string::npos) << bogus.err;
     EXPECT_EQ(RunCtl({"-p", "/x", "--address", "300", "read"}).status, 2);
     EXPECT_EQ(RunCtl({"--help"}).status, 0);
     EXPECT_NE(RunCtl({"--version"}).out.find("tm60ctl "), std::string::npos);
