@@ -4,8 +4,8 @@
 #include "graphical_session.h"
 #include "language.h"
 #include "module1.h"
-#include "qt_serial_library.h"
 #include "settings_store.h"
+#include "system_serial_library.h"
 #include "tick_source.h"
 
 #include <cstdio>
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     language::Install(*app, lang);
-    QtSerialLibrary library;
+    SystemSerialLibrary library;
     SteadyTickSource clock;
     Module1::Program program(library, clock);
     program.Main();

@@ -54,6 +54,40 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
     return rows;
 }
 
+// One line of watch's summary on stderr:
+// "tm60ctl: ADDRESS VALUE COUNT MIN MEAN MAX MISSED", "-" for no number.
+struct SummaryRow {
+    long long count = -1;
+    std::string min, mean, max;
+    long long missed = -1;
+    bool operator==(const SummaryRow& o) const {
+        return count == o.count && min == o.min && mean == o.mean && max == o.max &&
+               missed == o.missed;
+    }
+};
+void PrintTo(const SummaryRow& r, std::ostream* os) {
+    *os << "count " << r.count << " min " << r.min << " mean " << r.mean << " max " << r.max
+        << " missed " << r.missed;
+}
+
+// The summary's row for an address and value; count -1 when there is none.
+SummaryRow SummaryOf(const std::string& err, int address, const std::string& value) {
+    for (const std::string& line : Lines(err)) {
+        std::istringstream in(line);
+        std::string tag, name;
+        int a = 0;
+        SummaryRow r;
+        if (in >> tag >> a >> name >> r.count >> r.min >> r.mean >> r.max >> r.missed &&
+            tag == "tm60ctl:" && a == address && name == value)
+            return r;
+    }
+    return {};
+}
+
+SummaryRow Samples(long long count, const char* value, long long missed = 0) {
+    return {count, value, value, value, missed};
+}
+
 TEST(Scan, FindsAModuleAt57600Address37AmongSilentPorts) {
     SimProcess silent1({"--silent"}, 0), silent2({"--silent"}, 0);
     SimProcess module({"--baud", "57600", "--address", "37"}, 0);
@@ -144,7 +178,8 @@ TEST_F(Watch, CsvHasAHeaderAndOneRowASample) {
         EXPECT_EQ(rows[i][0].size(), std::string("2026-12-31T09:50:57.898+00:00").size());
     }
     EXPECT_EQ(Lines(watch.out()).size(), 5u);
-    EXPECT_NE(watch.err().find("ch1"), std::string::npos) << "the summary";
+    EXPECT_EQ(SummaryOf(watch.err(), 1, "ch1"), Samples(5, "25")) << watch.err();
+    EXPECT_EQ(SummaryOf(watch.err(), 1, "b1"), Samples(5, "3950")) << watch.err();
 
     Child again({"-p", sim->link(), "watch", "--count", "1", "--csv", Csv()});
     EXPECT_EQ(again.Wait(), 2);
@@ -182,6 +217,8 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
             EXPECT_EQ(rows[i][2], f.status == 0 ? "error" : "");
             EXPECT_NE(rows[i][4].find(f.error), std::string::npos) << rows[i][4];
         }
+        for (const char* value : {"ch1", "ch2"})
+            EXPECT_EQ(SummaryOf(watch.err(), 1, value), Samples(0, "-", 2)) << watch.err();
     }
 }
 
@@ -310,7 +347,11 @@ TEST_F(Watch, AnUnpluggedAdapterIsReopenedAndLoggingGoesOn) {
         gone = gone || r.back() == "the port is gone";
     EXPECT_TRUE(gone);
     EXPECT_EQ(rows.back()[2], "25") << "values again after the return";
-    EXPECT_NE(watch.err().find("missed"), std::string::npos) << "the summary";
+    long long answered = 0, missed = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        (rows[i][2] == "25" ? answered : missed) += 1;
+    EXPECT_GT(missed, 0);
+    EXPECT_EQ(SummaryOf(watch.err(), 1, "ch1"), Samples(answered, "25", missed)) << watch.err();
 }
 
 TEST_F(Watch, CtrlCEndsWithTheSummary) {
@@ -318,13 +359,36 @@ TEST_F(Watch, CtrlCEndsWithTheSummary) {
     ASSERT_TRUE(WaitFor([&] { return Lines(watch.out()).size() >= 3; }));
     watch.Interrupt();
     EXPECT_EQ(watch.Wait(10s), 0);
-    for (const std::string& line : Lines(watch.out())) {
+    const auto lines = Lines(watch.out());
+    for (const std::string& line : lines) {
         const auto j = nlohmann::json::parse(line);
         EXPECT_EQ(j.at("ch1"), 25.0);
+        EXPECT_EQ(j.at("ch2"), 25.3);
         EXPECT_EQ(j.at("address"), 1);
         EXPECT_TRUE(j.at("error").is_null());
     }
-    EXPECT_NE(watch.err().find("count"), std::string::npos);
+    const auto n = static_cast<long long>(lines.size());
+    EXPECT_EQ(SummaryOf(watch.err(), 1, "ch1"), Samples(n, "25")) << watch.err();
+    EXPECT_EQ(SummaryOf(watch.err(), 1, "ch2"), Samples(n, "25.3")) << watch.err();
+}
+
+// A row a sample, on stdout and in the file, at once: a run that is killed, and so
+// flushes nothing more, has printed them all.
+TEST_F(Watch, EverySampleIsOutAtOnce) {
+    constexpr std::size_t kLines = 3;
+    constexpr auto kInterval = 500ms;
+    Child watch({"-p", sim->link(), "watch", "ch1", "--interval", "0.5", "--csv", Csv()});
+    // The first sample comes at once, the third two intervals later; a few intervals
+    // more, and the time a loaded machine takes to start the process.
+    ASSERT_TRUE(WaitFor([&] { return Lines(watch.out()).size() >= kLines; },
+                        2 * kInterval + 4 * kInterval + 2s))
+        << "stdout: " << watch.out() << "\nstderr: " << watch.err();
+    watch.Signal(SIGKILL);
+    watch.Wait(10s);
+    const auto rows = ParseCsv(ReadWhole(Csv()));
+    ASSERT_GE(rows.size(), kLines + 1) << "a header and a row a sample";
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i][2], "25");
 }
 
 } // namespace

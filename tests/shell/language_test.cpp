@@ -2,15 +2,18 @@
 // English texts that fit their controls at the described fonts.
 #include "language.h"
 #include "splash_screen.h"
+#include "ui_helpers.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTranslator>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -63,6 +66,15 @@ TEST(LanguageChoice, BadArgumentIsAnError) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+// Widths mean something only in the window's own font; the offscreen platform of Windows
+// has no fonts at all.
+bool WindowFontInstalled() {
+    const QStringList families = QFontDatabase::families();
+    const QStringList wanted = ui::SongFont(10.5).families();
+    return std::any_of(wanted.begin(), wanted.end(),
+                       [&](const QString& f) { return families.contains(f); });
+}
+
 // The window built after the language is installed; the translation removed afterwards.
 class Translated : public WindowFixture {
 protected:
@@ -111,6 +123,8 @@ TEST_F(Translated, ChineseAndCSystemsKeepTheChineseWindow) {
 
 // No English caption is wider than its control at the control's font.
 TEST_F(Translated, EnglishCaptionsFitTheirControls) {
+    if (!WindowFontInstalled())
+        GTEST_SKIP() << "none of the window's fonts is installed here";
     // List entries that are names stay as they are in both languages.
     std::map<std::pair<QString, int>, QString> chinese;
     {
@@ -162,6 +176,8 @@ TEST_F(Translated, EnglishCaptionsFitTheirControls) {
 
 // The splash's line of text and caption fit in English too.
 TEST_F(Translated, EnglishSplashFits) {
+    if (!WindowFontInstalled())
+        GTEST_SKIP() << "none of the window's fonts is installed here";
     EXPECT_TRUE(language::Install(*QCoreApplication::instance(), Language::English));
     frmSplash s;
     EXPECT_TRUE(s.Label1->text().startsWith("TM60 Transmitter Configuration Tool "));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder, unpacks it into a temporary root
-# (dpkg -x), checks what it holds and what it depends on, starts the installed tool
-# offscreen, and runs the smoke test on the installed programs.
+# Builds the Debian packages from a build folder, unpacks the window's package and the
+# command line's into one temporary root (dpkg -x), as installing both would; checks
+# what the window's package holds and what it depends on and recommends, starts the
+# installed tool offscreen, and runs the smoke test on the installed programs.
 # Usage: package_test.sh BUILD_DIR SMOKE_TEST X_CLOSE
 set -euo pipefail
 build=$1 smoke=$2 xclose=$3
@@ -16,28 +17,27 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
   grep -q "$p" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
+dpkg-deb -f "$deb" Recommends | grep -q -w 'tm60ctl' || fail "tm60tool does not recommend tm60ctl"
 
 dpkg -x "$deb" "$work/unpacked"
-for f in usr/bin/tm60tool usr/bin/tm60-sim usr/bin/tm60ctl usr/share/man/man1/tm60ctl.1.gz \
-         usr/share/man/man1/tm60tool.1.gz usr/share/man/man1/tm60-sim.1.gz \
+for f in usr/bin/tm60tool usr/share/man/man1/tm60tool.1.gz \
          usr/share/doc/tm60tool/copyright usr/share/doc/tm60tool/changelog.gz \
-         usr/share/bash-completion/completions/tm60ctl usr/share/applications/tm60tool.desktop \
+         usr/share/applications/tm60tool.desktop \
          usr/share/metainfo/io.github.tm60tool.metainfo.xml \
          usr/share/icons/hicolor/256x256/apps/tm60tool.png \
          usr/share/icons/hicolor/24x24/apps/tm60tool.png usr/share/tm60tool/tm60tool.ico; do
   [ -e "$work/unpacked/$f" ] || fail "the package has no $f"
+done
+for f in usr/bin/tm60ctl usr/bin/tm60-sim; do
+  [ -e "$work/unpacked/$f" ] && fail "the window's package holds $f, which is tm60ctl's"
 done
 grep -q '^Exec=tm60tool$' "$work/unpacked/usr/share/applications/tm60tool.desktop" ||
   fail "the desktop file does not start tm60tool"
 if ldd "$work/unpacked/usr/bin/tm60tool" | grep -q 'not found'; then
   fail "unresolved libraries: $(ldd "$work/unpacked/usr/bin/tm60tool" | grep 'not found')"
 fi
-
-grep -q 'libmodbus5' <<<"$depends" || fail "Depends lacks libmodbus5: $depends"
-"$work/unpacked/usr/bin/tm60ctl" --version | grep -q '^tm60ctl ' || fail "the installed tm60ctl does not run"
-zgrep -q 'read' "$work/unpacked/usr/share/man/man1/tm60ctl.1.gz" || fail "the man page has no commands"
-bash -n "$work/unpacked/usr/share/bash-completion/completions/tm60ctl" ||
-  fail "the bash completion does not parse"
+# The simulator the smoke test needs comes with tm60ctl.
+dpkg -x "$(ls "$work"/out/tm60ctl_*.deb)" "$work/unpacked"
 
 # Offscreen, with no port at all: it starts, shows its windows and keeps running.
 XDG_CONFIG_HOME="$work/config" TM60_PORTS="," QT_QPA_PLATFORM=offscreen \

@@ -5,6 +5,7 @@
 #include "serial_port.h"
 #include "tick_source.h"
 #include "ui_timer.h"
+#include "wait_until.h"
 
 #include <memory>
 
@@ -33,25 +34,5 @@ private:
     int onComm_ = 0;
 };
 
-// Spins the event loop until pred() holds or `ms` pass.
-template <typename Pred> bool WaitUntil(Pred pred, int ms);
 // Runs the event loop for `ms`, doing nothing of its own.
 void Idle(int ms);
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
-
-template <typename Pred> bool WaitUntil(Pred pred, int ms) {
-    QDeadlineTimer deadline(ms);
-    // Sleeps in the event loop between checks instead of spinning, so the waiting test
-    // costs no CPU of its own.
-    QTimer wake;
-    wake.start(5);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
