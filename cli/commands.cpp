@@ -5,6 +5,7 @@
 #include "firmware_codes_in_use.h"
 #include "modbus_link.h"
 #include "output.h"
+#include "raw.h"
 #include "reset_comm.h"
 #include "scan.h"
 #include "stop_signal.h"
@@ -165,6 +166,18 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     return kDone;
 }
 
+// Whether a module answers at `address` on o's line.
+bool AddressTaken(const Options& o, int address) {
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link)
+        return false; // the write reports the port
+    std::map<std::uint16_t, std::uint16_t> words;
+    ReadFailure quiet;
+    return ReadWords(*link, address, o, {protocol::ValueNamed("address")}, words, &quiet) !=
+           kNoAnswer;
+}
+
 int Write(const Options& o) {
     std::vector<PlannedWrite> writes;
     bool refused = false;
@@ -209,6 +222,13 @@ int Write(const Options& o) {
         Error("nothing was written");
         return kUsage;
     }
+    for (const PlannedWrite& w : writes)
+        if (IsAddress(w.value) && w.write.word != o.address && !o.force &&
+            AddressTaken(o, w.write.word)) {
+            Error("address " + std::to_string(w.write.word) +
+                  " is taken on this line (--force writes it all the same); nothing was written");
+            return kUsage;
+        }
     return WriteAndVerify(o, std::move(writes));
 }
 
@@ -489,6 +509,8 @@ int Dispatch(const Options& o) {
         return Names(o);
     if (o.command == "scan")
         return Scan(o);
+    if (o.command == "raw")
+        return Raw(o);
 #ifdef TM60_SERVE
     if (o.command == "serve")
         return Serve(o);

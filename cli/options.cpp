@@ -7,6 +7,9 @@
 #include "register_table.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -94,6 +97,49 @@ std::vector<int> ParseNumberList(const std::string& text, std::string& error, in
     return out;
 }
 
+namespace {
+
+// Numbers with plain messages: "--count: 0 is not a positive whole number".
+CLI::Validator WholeNumber(long long lo, long long hi) {
+    return CLI::Validator(
+        [lo, hi](std::string& s) {
+            char* end = nullptr;
+            errno = 0;
+            const long long n = std::strtoll(s.c_str(), &end, 10);
+            if (end != s.c_str() && *end == '\0' && errno == 0 && n >= lo && n <= hi)
+                return std::string();
+            if (lo == 1 && hi == LLONG_MAX)
+                return s + " is not a positive whole number";
+            return s + " is not a whole number from " + std::to_string(lo) + " to " +
+                   std::to_string(hi);
+        },
+        "N");
+}
+
+std::string Plain(double d) {
+    std::ostringstream s;
+    s << d;
+    return s.str();
+}
+
+// Seconds: finite, not nan; `lo` itself allowed only when `withLo`.
+CLI::Validator Seconds(double lo, double hi, bool withLo) {
+    return CLI::Validator(
+        [lo, hi, withLo](std::string& s) {
+            char* end = nullptr;
+            const double d = std::strtod(s.c_str(), &end);
+            if (end != s.c_str() && *end == '\0' && std::isfinite(d) &&
+                (withLo ? d >= lo : d > lo) && d <= hi)
+                return std::string();
+            if (lo == 0 && !withLo)
+                return s + " is not a positive number of seconds (up to " + Plain(hi) + ")";
+            return s + " is not a number of seconds from " + Plain(lo) + " to " + Plain(hi);
+        },
+        "SECONDS");
+}
+
+} // namespace
+
 int ParseOptions(int argc, char** argv, Options& o) {
     CLI::App app{kDescription, "tm60ctl"};
     app.footer(kFooter);
@@ -120,15 +166,15 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("--stop", o.stopBits, "stop bits, 1 or 2")->check(CLI::IsMember({1, 2}));
     app.add_option("-a,--address", o.address,
                    "station address 0-247; 0 reaches the single module on a line")
-        ->check(CLI::Range(0, protocol::kLastStation));
+        ->check(WholeNumber(0, protocol::kLastStation));
     app.add_option("-m,--model", o.model,
                    "N, D, H, P or K: decides the offset registers, the sensor list and which "
                    "values exist")
         ->check(CLI::IsMember(ModelLetters()));
     app.add_flag("--fine", o.fine, "channel temperatures from the 0.01 degree registers");
     app.add_option("--timeout", o.timeoutMs, "answer time-out in ms (scan: the rate's own minimum)")
-        ->check(CLI::Range(1, 60000));
-    app.add_option("--retries", o.retries, "tries after the first")->check(CLI::Range(0, 100));
+        ->check(WholeNumber(1, 60000));
+    app.add_option("--retries", o.retries, "tries after the first")->check(WholeNumber(0, 100));
     app.add_flag("--rs485", o.rs485, "the serial driver's RS-485 mode");
     app.add_option("--rts", o.rts, "RTS up or down while a frame is sent")
         ->check(CLI::IsMember({"up", "down"}));
@@ -155,6 +201,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     auto* write =
         app.add_subcommand("write", "check every value first, then write, then read each one back");
     write->add_option("assignments", o.args, "NAME=VALUE ...")->required();
+    write->add_flag("--force", o.force, "a new address even when a module answers there");
     app.add_subcommand("restart", "restart the module");
     auto* reset = app.add_subcommand(
         "reset-comm", "communication reset: 9600 8N1, address 1 (within 2 s of power-up)");
@@ -162,7 +209,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->add_option("--wait", o.waitSeconds,
                      "send the reset every 100 ms for up to this many seconds, while the "
                      "module is powered up")
-        ->check(CLI::Range(0.1, 3600.0));
+        ->check(Seconds(0.1, 3600.0, true));
     auto* backup = app.add_subcommand("backup", "the module's settings to a JSON file");
     backup->add_option("file", o.args, "the file, - for stdout")->required()->expected(1);
     backup->add_flag("--force", o.force, "replace an existing file");
@@ -175,6 +222,15 @@ int ParseOptions(int argc, char** argv, Options& o) {
     verify->add_flag("--line-settings", o.lineSettings,
                      "also the address, baud rate, parity and stop bits");
     app.add_subcommand("names", "every value: name, register, unit, range, models, read/write");
+    auto* raw = app.add_subcommand("raw", "any holding register: raw read or raw write");
+    raw->require_subcommand(1);
+    auto* rawRead = raw->add_subcommand("read", "REGISTER [COUNT]: registers in hex or decimal");
+    rawRead->add_option("register", o.args, "REGISTER [COUNT]")->required()->expected(1, 2);
+    auto* rawWrite =
+        raw->add_subcommand("write", "REGISTER=WORD ...: each written (06), then read back");
+    rawWrite->add_option("assignments", o.args, "REGISTER=WORD ...")->required();
+    for (CLI::App* sub : {rawRead, rawWrite})
+        sub->fallthrough();
     auto* scan = app.add_subcommand("scan", "find modules on ports, rates, parities and addresses");
     scan->add_option("--ports", o.ports,
                      "comma-separated device paths or COMn (default: the port table)");
@@ -193,18 +249,18 @@ int ParseOptions(int argc, char** argv, Options& o) {
     watch
         ->add_option("--interval", o.interval,
                      "seconds between samples; 0: as fast as the line allows")
-        ->check(CLI::Range(0.0, 86400.0));
+        ->check(Seconds(0.0, 86400.0, true));
     watch->add_option("--count", o.count, "stop after this many samples")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, LLONG_MAX));
     watch->add_option("--duration", o.duration, "stop after this many seconds")
-        ->check(CLI::PositiveNumber);
+        ->check(Seconds(0.0, 1e9, false));
     watch->add_option("--csv", o.csv, "also write the samples to this CSV file");
     watch->add_flag("--append", o.append, "append to an existing CSV file");
     watch
         ->add_option("--max-missed", o.maxMissed,
                      "stop with exit status 1 after this many missed samples in a row at one "
                      "address")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, LLONG_MAX));
     watch->add_option("--address", o.watchAddresses,
                       "comma-separated station addresses to poll in turn (default: -a)");
 #ifdef TM60_SERVE
@@ -221,7 +277,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->take_all();
     serve->add_option("--values", o.serveValues, "what is polled: ch1, ch2, module-temp");
     serve->add_option("--interval", o.serveInterval, "seconds between polls of a module")
-        ->check(CLI::Range(0.1, 86400.0));
+        ->check(Seconds(0.1, 86400.0, true));
 #endif
     for (CLI::App* sub : app.get_subcommands({}))
         sub->fallthrough();
@@ -245,6 +301,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return kUsage;
     }
     o.command = app.get_subcommands().front()->get_name();
+    if (o.command == "raw")
+        o.rawCommand = raw->get_subcommands().front()->get_name();
     o.timeoutGiven = app.count("--timeout") > 0;
 #ifdef TM60_SERVE
     o.serveValuesGiven = serve->count("--values") > 0;

@@ -27,6 +27,7 @@ struct Options {
     std::string resetCode;
 
     std::string command;
+    std::string rawCommand;        // raw: "read" or "write"
     std::vector<std::string> args; // value names, NAME=VALUE pairs or a file
     bool lineSettings = false;     // restore: also the address and line settings
     double waitSeconds = 0;        // reset-comm: resend until echoed, this long

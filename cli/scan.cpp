@@ -165,7 +165,8 @@ private:
             j["port"] = f.port;
             j["baud"] = f.baud;
             j["parity"] = f.parity;
-            j["stop-bits"] = f.stopBits;
+            // A text, as read and backup give it.
+            j["stop-bits"] = std::to_string(f.stopBits);
             j["address"] = f.address;
             j["id"] = f.id >= 0 ? nlohmann::ordered_json(f.id) : nlohmann::ordered_json(nullptr);
             Out(j.dump() + "\n");

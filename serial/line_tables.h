@@ -19,6 +19,18 @@ constexpr std::array<int, 2> kStopBits{0, sio::STOP_2};
 // Eight data bits.
 constexpr int kDataBits8 = 3;
 
+// The parities the mode word can name: none, odd, even, mark, space.
+constexpr std::array<int, 5> kModeParities{sio::P_NONE, sio::P_ODD, sio::P_EVEN, sio::P_MRK,
+                                           sio::P_SPC};
+
+// Index into kModeParities of the mode word's parity; -1 when its parity bits name none.
+constexpr int ParityIndex(int mode) {
+    for (std::size_t i = 0; i < kModeParities.size(); ++i)
+        if (kModeParities[i] == (mode & sio::PARITY_MASK))
+            return static_cast<int>(i);
+    return -1;
+}
+
 // Baud code of a rate in bits per second; -1 when the rate has none.
 constexpr std::int32_t BaudToCode(std::int32_t rate) {
     for (std::size_t i = 0; i < kBaudRates.size(); ++i)

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QSerialPort>
 #include <algorithm>
+#include <array>
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
@@ -126,26 +127,14 @@ int QtSerialLibrary::sio_ioctl(int port, int baud, int mode) {
     const int rate = line::CodeToBaud(baud);
     if (rate <= 0)
         return sio::SIO_BADPARM;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    switch (mode & sio::PARITY_MASK) {
-    case sio::P_NONE:
-        parity = QSerialPort::NoParity;
-        break;
-    case sio::P_ODD:
-        parity = QSerialPort::OddParity;
-        break;
-    case sio::P_EVEN:
-        parity = QSerialPort::EvenParity;
-        break;
-    case sio::P_MRK:
-        parity = QSerialPort::MarkParity;
-        break;
-    case sio::P_SPC:
-        parity = QSerialPort::SpaceParity;
-        break;
-    default:
+    // In the order of line::kModeParities.
+    constexpr std::array<QSerialPort::Parity, 5> kParities{
+        QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+        QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    const int parityIndex = line::ParityIndex(mode);
+    if (parityIndex < 0)
         return sio::SIO_BADPARM;
-    }
+    const QSerialPort::Parity parity = kParities[static_cast<std::size_t>(parityIndex)];
     const auto dataBits = static_cast<QSerialPort::DataBits>(5 + (mode & sio::BIT_MASK));
     const QSerialPort::StopBits stopBits =
         (mode & sio::STOP_2) ? QSerialPort::TwoStop : QSerialPort::OneStop;

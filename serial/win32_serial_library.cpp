@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace {
@@ -30,10 +31,16 @@ bool DeviceGone(DWORD error) {
     }
 }
 
-// A line without modem-control lines (a virtual port) refuses DTR and RTS with these.
+// The port's line setting.
+bool ReadLine(HANDLE h, DCB& dcb) {
+    dcb.DCBlength = sizeof dcb;
+    return GetCommState(h, &dcb) != 0;
+}
+
+// A port without modem-control lines (some virtual ones) refuses DTR and RTS with these;
+// the line still carries data.
 bool NoModemLines(DWORD error) {
-    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-           error == ERROR_INVALID_PARAMETER;
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
 }
 
 } // namespace
@@ -63,8 +70,7 @@ int Win32SerialLibrary::sio_open(int port) {
                                                                       : sio::SIO_OPENFAIL;
     }
     DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(h, &dcb)) {
+    if (!ReadLine(h, dcb)) {
         // Not a communications device.
         CloseHandle(h);
         return sio::SIO_OPENFAIL;
@@ -119,29 +125,15 @@ int Win32SerialLibrary::sio_ioctl(int port, int baud, int mode) {
     const int rate = line::CodeToBaud(baud);
     if (rate <= 0)
         return sio::SIO_BADPARM;
-    BYTE parity = NOPARITY;
-    switch (mode & sio::PARITY_MASK) {
-    case sio::P_NONE:
-        parity = NOPARITY;
-        break;
-    case sio::P_ODD:
-        parity = ODDPARITY;
-        break;
-    case sio::P_EVEN:
-        parity = EVENPARITY;
-        break;
-    case sio::P_MRK:
-        parity = MARKPARITY;
-        break;
-    case sio::P_SPC:
-        parity = SPACEPARITY;
-        break;
-    default:
+    // In the order of line::kModeParities.
+    constexpr std::array<BYTE, 5> kParities{NOPARITY, ODDPARITY, EVENPARITY, MARKPARITY,
+                                            SPACEPARITY};
+    const int parityIndex = line::ParityIndex(mode);
+    if (parityIndex < 0)
         return sio::SIO_BADPARM;
-    }
+    const BYTE parity = kParities[static_cast<std::size_t>(parityIndex)];
     DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(H(p->handle), &dcb)) {
+    if (!ReadLine(H(p->handle), dcb)) {
         p->lost = p->lost || DeviceGone(GetLastError());
         return sio::SIO_BADPARM;
     }
@@ -159,8 +151,7 @@ int Win32SerialLibrary::sio_flowctrl(int port, int mode) {
     if (!p)
         return sio::SIO_BADPORT;
     DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(H(p->handle), &dcb))
+    if (!ReadLine(H(p->handle), dcb))
         return sio::SIO_BADPARM;
     const bool hw = (mode & sio::FLOW_HW) != 0;
     const bool sw = !hw && (mode & sio::FLOW_SW) != 0;
@@ -201,8 +192,7 @@ int Win32SerialLibrary::sio_getbaud(int port) {
     if (!p)
         return sio::SIO_BADPORT;
     DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(H(p->handle), &dcb))
+    if (!ReadLine(H(p->handle), dcb))
         return sio::SIO_BADPARM;
     return static_cast<int>(dcb.BaudRate);
 }

@@ -105,6 +105,7 @@ TEST(Scan, FindsAModuleAt57600Address37AmongSilentPorts) {
     EXPECT_EQ(found.at("port"), "COM3");
     EXPECT_EQ(found.at("baud"), 57600);
     EXPECT_EQ(found.at("address"), 37);
+    EXPECT_EQ(found.at("stop-bits"), "1") << "the type read gives";
     EXPECT_TRUE(found.at("id").is_number_integer());
 }
 

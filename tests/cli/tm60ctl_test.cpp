@@ -386,6 +386,52 @@ TEST_P(Ctl, CommunicationResetThatTheModuleDidNotTake) {
     EXPECT_EQ(On({"-a", "3", "read", "address"}).out, "address  3\n");
 }
 
+TEST_P(Ctl, RawRegisters) {
+    Start();
+    const CtlRun r = On({"raw", "read", "0x0028", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0x0028  250    0x00FA\n0x0029  253    0x00FD\n");
+    EXPECT_EQ(On({"raw", "read", "40", "2", "--json"}).out, "{\"0x0028\":250,\"0x0029\":253}\n");
+    const CtlRun w = On({"raw", "write", "0x0258=4000", "601=0xFA", "--json"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.out, "{\"0x0258\":4000,\"0x0259\":250}\n");
+    EXPECT_EQ(On({"-m", "N", "read", "b1", "b2"}).out, "b1  4000\nb2  250\n");
+
+    const int before = Requests(*sim);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"raw", "write", "0x0258=70000"},
+          {"raw", "write", "0x10000=1"},
+          {"raw", "write", "0x25=1", "0x25=2"},
+          {"raw", "read", "0x0028", "0"},
+          {"raw", "read", "nine"}}) {
+        SCOPED_TRACE(bad.back());
+        EXPECT_EQ(On(bad).status, 2);
+    }
+    EXPECT_EQ(Requests(*sim), before) << "nothing sent";
+}
+
+TEST_P(Ctl, RawWriteReadsBack) {
+    Start({"--ignore-writes"});
+    const CtlRun w = On({"raw", "write", "0x0258=4000"});
+    EXPECT_EQ(w.status, 4);
+    EXPECT_NE(w.err.find("0x0258 reads back as 0x0F6E after writing 0x0FA0"), std::string::npos)
+        << w.err;
+}
+
+// A new address that another module on the line answers at is refused.
+TEST_P(Ctl, ANewAddressMustBeFree) {
+    Start({"--address", "3,7"});
+    const int before = Requests(*sim);
+    const CtlRun taken = On({"-a", "3", "write", "address=7"});
+    EXPECT_EQ(taken.status, 2);
+    EXPECT_NE(taken.err.find("address 7 is taken on this line"), std::string::npos) << taken.err;
+    EXPECT_EQ(sim->Log().find("request 03 06"), std::string::npos) << "nothing written";
+    EXPECT_EQ(Requests(*sim), before + 1) << "one probe";
+    const CtlRun free = On({"-a", "3", "write", "address=5"});
+    EXPECT_EQ(free.status, 0) << free.err;
+    EXPECT_EQ(On({"-a", "5", "read", "address"}).out, "address  5\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Ctl, testing::Bool(), TransportName);
 
 // The technician powers the module up during --wait: the reset is sent every 100 ms and
@@ -404,6 +450,46 @@ TEST(CtlResetWait, TheModuleIsPoweredUpDuringTheWait) {
     EXPECT_EQ(json::parse(r.out).at("address"), 1) << r.out;
     EXPECT_EQ(RunCtl({"-p", sim.link(), "-a", "1", "read", "address"}).out, "address  1\n");
 }
+
+struct Usage {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+void PrintTo(const Usage& u, std::ostream* os) {
+    *os << u.name;
+}
+
+class CtlUsage : public testing::TestWithParam<Usage> {};
+
+// Bad numbers get a plain message, with exit 2 before anything is opened.
+TEST_P(CtlUsage, NamesTheFault) {
+    const CtlRun r = RunCtl(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 200u) << "no 300-digit range";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CtlUsage,
+    testing::Values(Usage{"Count",
+                          {"-p", "/x", "watch", "--count", "0"},
+                          "--count: 0 is not a positive whole number"},
+                    Usage{"IntervalNan",
+                          {"-p", "/x", "watch", "--interval", "nan"},
+                          "--interval: nan is not a number of seconds from 0 to 86400"},
+                    Usage{"Duration",
+                          {"-p", "/x", "watch", "--duration", "-1"},
+                          "--duration: -1 is not a positive number of seconds"},
+                    Usage{"Address",
+                          {"-p", "/x", "-a", "300", "read"},
+                          "--address: 300 is not a whole number from 0 to 247"},
+                    Usage{"MaxMissed",
+                          {"-p", "/x", "watch", "--max-missed", "x"},
+                          "--max-missed: x is not a positive whole number"},
+                    Usage{"UnknownCommand", {"-p", "/x", "bogus"}, "unknown command 'bogus'"}),
+    [](const testing::TestParamInfo<Usage>& info) { return std::string(info.param.name); });
 
 TEST(CtlWithoutModule, UsageNamesAndPortErrors) {
     const CtlRun names = RunCtl({"names"});

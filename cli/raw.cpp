@@ -1,0 +1,184 @@
+#include "raw.h"
+
+#include "exit_status.h"
+#include "modbus_link.h"
+#include "output.h"
+#include "request.h"
+#include "stop_signal.h"
+#include "value_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+constexpr long kMaxCount = 125; // registers in one Modbus read
+
+std::string Hex4(std::uint16_t n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%04X", n);
+    return buf;
+}
+
+// A register or a word: hex (0x0028) or decimal, 0 to 65535.
+std::optional<std::uint16_t> ParseWord(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    if (!*digits || *digits == '-' || *digits == '+')
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long n = std::strtoul(digits, &end, hex ? 16 : 10);
+    if (*end != '\0' || errno != 0 || n > 0xFFFF)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(n);
+}
+
+// One line a register: register, decimal word, hex word; or one JSON object.
+void Print(const Options& o, const std::vector<std::pair<std::uint16_t, std::uint16_t>>& regs) {
+    if (o.json) {
+        nlohmann::ordered_json j = nlohmann::ordered_json::object();
+        for (const auto& [reg, word] : regs)
+            j[Hex4(reg)] = word;
+        Out(j.dump() + "\n");
+        return;
+    }
+    for (const auto& [reg, word] : regs) {
+        std::string number = std::to_string(word);
+        number.resize(5, ' ');
+        Out(Hex4(reg) + "  " + number + "  " + Hex4(word) + "\n");
+    }
+}
+
+int Fail(const ExchangeResult& r) {
+    if (r.status != ExchangeResult::Stopped)
+        Error(r.message);
+    return StatusOf(r);
+}
+
+int ReadRaw(const Options& o) {
+    if (o.args.empty() || o.args.size() > 2) {
+        Error("raw read takes REGISTER [COUNT]");
+        return kUsage;
+    }
+    const auto first = ParseWord(o.args[0]);
+    if (!first) {
+        Error("raw read: \"" + o.args[0] +
+              "\" is not a register (0 to 65535, or 0x0000 to 0xFFFF)");
+        return kUsage;
+    }
+    long count = 1;
+    if (o.args.size() == 2) {
+        char* end = nullptr;
+        count = std::strtol(o.args[1].c_str(), &end, 10);
+        if (*end != '\0' || end == o.args[1].c_str() || count < 1 || count > kMaxCount ||
+            *first + count - 1 > 0xFFFF) {
+            Error("raw read: COUNT " + o.args[1] + " is not a whole number from 1 to " +
+                  std::to_string(kMaxCount) + " within the registers");
+            return kUsage;
+        }
+    }
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link) {
+        Error(error);
+        return kNoAnswer;
+    }
+    const ExchangeResult r = link->Exchange(protocol::ReadRequest(
+        static_cast<std::uint8_t>(o.address), *first, static_cast<std::uint16_t>(count)));
+    if (r.status != ExchangeResult::Ok)
+        return Fail(r);
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> regs;
+    for (std::size_t k = 0; k < r.words.size(); ++k)
+        regs.emplace_back(static_cast<std::uint16_t>(*first + k), r.words[k]);
+    Print(o, regs);
+    return kDone;
+}
+
+int WriteRaw(const Options& o) {
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> writes;
+    bool refused = false;
+    for (const std::string& a : o.args) {
+        const auto eq = a.find('=');
+        const auto reg = eq == std::string::npos ? std::nullopt : ParseWord(a.substr(0, eq));
+        const auto word = eq == std::string::npos ? std::nullopt : ParseWord(a.substr(eq + 1));
+        if (!reg || !word) {
+            Error("raw write: \"" + a +
+                  "\" is not REGISTER=WORD (each 0 to 65535 or 0x0000 to "
+                  "0xFFFF)");
+            refused = true;
+            continue;
+        }
+        for (const auto& w : writes)
+            if (w.first == *reg) {
+                Error("raw write: " + Hex4(*reg) + " is given twice");
+                refused = true;
+            }
+        writes.emplace_back(*reg, *word);
+    }
+    if (refused || writes.empty()) {
+        Error("nothing was written");
+        return kUsage;
+    }
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link) {
+        Error(error);
+        return kNoAnswer;
+    }
+    const auto station = static_cast<std::uint8_t>(o.address);
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> back;
+    const auto written = [&](std::size_t n) {
+        std::string list;
+        for (std::size_t i = 0; i < n; ++i)
+            list += (i ? ", " : "") + Hex4(writes[i].first);
+        return "; written: " + (list.empty() ? std::string("none") : list);
+    };
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const auto [reg, word] = writes[i];
+        if (StopAsked()) {
+            Print(o, back);
+            Error("stopped" + written(i));
+            return kStopped;
+        }
+        const ExchangeResult w = link->Exchange(protocol::WriteRequest(station, reg, word));
+        if (w.status != ExchangeResult::Ok) {
+            Print(o, back);
+            if (w.status != ExchangeResult::Stopped)
+                Error(Hex4(reg) + ": " + w.message + written(i));
+            return StatusOf(w);
+        }
+        const ExchangeResult r = link->Exchange(protocol::ReadRequest(station, reg, 1));
+        if (r.status != ExchangeResult::Ok) {
+            Print(o, back);
+            if (r.status != ExchangeResult::Stopped)
+                Error(Hex4(reg) + " read back: " + r.message + written(i + 1));
+            return StatusOf(r);
+        }
+        back.emplace_back(reg, r.words.at(0));
+        if (r.words.at(0) != word) {
+            Print(o, back);
+            Error(Hex4(reg) + " reads back as " + Hex4(r.words.at(0)) + " after writing " +
+                  Hex4(word) + ": the module did not take it");
+            return kMismatch;
+        }
+    }
+    Print(o, back);
+    return kDone;
+}
+
+} // namespace
+
+int Raw(const Options& o) {
+    return o.rawCommand == "write" ? WriteRaw(o) : ReadRaw(o);
+}
+
+} // namespace cli
