@@ -12,16 +12,14 @@ Profile ProfileFor(int modelIndex) {
     case kModelH:
         return {{Group::UpdateSpeed, Group::SensorType, Group::Resolution}, false, {}};
     case kModelP:
-        return {{Group::SensorType}, true, SensorTypesRtd()};
+        return {{Group::SensorType}, true, CodeTableOf(Codes::Sensor, modelIndex)};
     case kModelK:
-        return {{Group::SensorType, Group::ModuleTemperature}, true, SensorTypesThermocouple()};
+        return {{Group::SensorType, Group::ModuleTemperature},
+                true,
+                CodeTableOf(Codes::Sensor, modelIndex)};
     default:
         return {};
     }
-}
-
-bool OffsetsCoarse(int modelIndex) {
-    return modelIndex >= kModelP;
 }
 
 int SensorCodeBase(int modelIndex) {

@@ -20,9 +20,6 @@ struct Profile {
 // The profile of a model index (0 TM60N .. 4 TM60K); any other index enables nothing.
 Profile ProfileFor(int modelIndex);
 
-// The offsets of model indexes 3 and up are in 0.1 degree registers, the others' in
-// 0.01 degree ones (no model chosen included).
-bool OffsetsCoarse(int modelIndex);
 // What a sensor code is above its list index.
 int SensorCodeBase(int modelIndex);
 

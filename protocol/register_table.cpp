@@ -71,7 +71,8 @@ std::uint16_t RegisterSpan() {
 const Place& PlaceOf(const ValueRow& row, int modelIndex, bool fine) {
     if (fine && row.fine.exists())
         return row.fine;
-    // The offsets of model indexes 3 and up are in 0.1 degree registers.
+    // The offsets of model indexes 3 and up are in 0.1 degree registers, the others' (no
+    // model chosen included) in 0.01 degree ones.
     if (modelIndex >= kModelP && row.coarse.exists())
         return row.coarse;
     return row.plain;
