@@ -123,6 +123,26 @@ TEST(Serve, SigtermEndsItInTheMiddleOfAPoll) {
     EXPECT_LT(took.count(), 1500);
 }
 
+// An adapter that is not there when serve starts is tried every second, as a pulled one.
+TEST(Serve, ALineMissingAtTheStartIsPolledOnceItIsThere) {
+    SimProcess sim({"--address", "3"}, 0);
+    ASSERT_TRUE(sim.running());
+    sim.Kill();
+    ServeProcess serve({"--line", sim.link() + "=3", "--interval", "0.2"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    auto samples = ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        const auto timeouts = Select(s, "tm60_polls_total", {{"result", "timeout"}});
+        return !timeouts.empty() && timeouts[0].value >= 2;
+    });
+    EXPECT_EQ(Select(samples, "tm60_up").at(0).value, 0);
+    ASSERT_TRUE(sim.Restart());
+    samples = ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        return Select(s, "tm60_temperature_celsius").size() == 2;
+    });
+    EXPECT_EQ(Select(samples, "tm60_up").at(0).value, 1) << serve.Log();
+    EXPECT_EQ(Select(samples, "tm60_temperature_celsius", {{"channel", "1"}}).at(0).value, 25);
+}
+
 struct UsageRow {
     const char* name;
     std::vector<std::string> args;

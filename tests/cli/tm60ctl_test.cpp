@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/wait.h>
@@ -490,6 +491,55 @@ INSTANTIATE_TEST_SUITE_P(
                           "--max-missed: x is not a positive whole number"},
                     Usage{"UnknownCommand", {"-p", "/x", "bogus"}, "unknown command 'bogus'"}),
     [](const testing::TestParamInfo<Usage>& info) { return std::string(info.param.name); });
+
+// Columns as a terminal shows them: the code points before the text at `at`.
+std::size_t Column(const std::string& line, std::size_t at) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < at && i < line.size(); ++i)
+        n += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    return n;
+}
+
+TEST(CtlWithoutModule, NamesAlignsObeysTheModelAndGivesNumbers) {
+    const CtlRun all = RunCtl({"names"});
+    ASSERT_EQ(all.status, 0);
+    std::stringstream lines(all.out);
+    std::string header;
+    std::getline(lines, header);
+    const std::size_t access = Column(header, header.find("access"));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(Column(line, line.rfind("read")), access) << line;
+
+    const CtlRun p = RunCtl({"-m", "P", "names"});
+    EXPECT_EQ(p.out.find("\nb1 "), std::string::npos) << "TM60N only";
+    const auto offset = p.out.find("\noffset1 ");
+    ASSERT_NE(offset, std::string::npos);
+    const std::string line = p.out.substr(offset + 1, p.out.find('\n', offset + 1) - offset - 1);
+    EXPECT_NE(line.find("0x02F8"), std::string::npos) << line;
+    EXPECT_EQ(line.find("0x01F4"), std::string::npos) << line;
+    EXPECT_NE(line.find("-3276.8..3276.7"), std::string::npos) << line;
+
+    const json names = json::parse(RunCtl({"names", "--json"}).out);
+    std::map<std::string, json> byName;
+    for (const json& e : names)
+        byName[e.at("name")] = e;
+    EXPECT_EQ(byName.at("address").at("min"), 1);
+    EXPECT_EQ(byName.at("address").at("max"), 247);
+    EXPECT_TRUE(byName.at("ch1").at("min").is_number());
+    EXPECT_TRUE(byName.at("baud").at("values").is_array());
+    EXPECT_NE(std::find(byName.at("baud").at("values").begin(),
+                        byName.at("baud").at("values").end(), json(9600)),
+              byName.at("baud").at("values").end());
+    EXPECT_EQ(byName.at("parity").at("values"), json({"none", "odd", "even"}));
+    EXPECT_EQ(byName.at("b1").at("models"), json({"N"}));
+    EXPECT_EQ(byName.at("offset1").at("registers").at("P"), 0x02F8);
+    const json k = json::parse(RunCtl({"-m", "K", "names", "--json"}).out);
+    for (const json& e : k) {
+        if (e.at("name") == "sensor") {
+            EXPECT_TRUE(e.at("values").is_array());
+        }
+    }
+}
 
 TEST(CtlWithoutModule, UsageNamesAndPortErrors) {
     const CtlRun names = RunCtl({"names"});

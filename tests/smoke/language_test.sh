@@ -17,8 +17,9 @@ title() { # LANG ARGS...: the title of the main window
   shift
   env -u LC_ALL LANG="$lang" "$tool" "$@" 2>/dev/null &
   pid=$!
-  local w="" id name
-  for _ in $(seq 400); do
+  local w="" id name deadline=$((SECONDS + 60))
+  # A loaded machine can take many seconds to map the window: wait for it, not for a count.
+  while [ "$SECONDS" -lt "$deadline" ]; do
     # By process, then by the name as the window manager hints give it (_NET_WM_NAME):
     # a title in a locale the system lacks is not found by name.
     for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
