@@ -37,8 +37,11 @@ tm60ctl names shows the codes in use; -v shows the frames sent.
 Examples:
   tm60ctl -p /dev/ttyUSB0 read
   tm60ctl -p COM1 -m N read ch1 ch2 --json
-  tm60ctl -p tcp://192.168.1.50 write offset1=0.5 b1=3950
-  tm60ctl -p /dev/ttyUSB0 backup module.json)";
+  tm60ctl -p tcp://192.168.1.50 -m N write offset1=0.5 b1=3950
+  tm60ctl -p /dev/ttyUSB0 -m N backup module.json
+  tm60ctl -p /dev/ttyUSB0 -m N verify module.json
+
+man tm60ctl has every command and option.)";
 
 // The choices of the options, from the protocol's tables.
 std::vector<std::string> ParityNames() {
@@ -46,6 +49,14 @@ std::vector<std::string> ParityNames() {
     for (int code = 0; code < static_cast<int>(protocol::ParityCodes().size); ++code)
         names.push_back(protocol::ParityNameOf(code));
     return names;
+}
+
+// "a, b or c".
+std::string Either(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return text;
 }
 
 std::vector<std::string> ModelLetters() {
@@ -162,14 +173,17 @@ int ParseOptions(int argc, char** argv, Options& o) {
                            : s + " is no rate of the module (" + RatesText() + ")";
             },
             "RATE"));
-    app.add_option("--parity", o.parity, "none, odd or even")->check(CLI::IsMember(ParityNames()));
+    app.add_option("--parity", o.parity, Either(ParityNames()))
+        ->check(CLI::IsMember(ParityNames()));
     app.add_option("--stop", o.stopBits, "stop bits, 1 or 2")->check(CLI::IsMember({1, 2}));
     app.add_option("-a,--address", o.address,
-                   "station address 0-247; 0 reaches the single module on a line")
+                   "station address 0-" + std::to_string(protocol::kLastStation) +
+                       "; 0 reaches the single module on a line")
         ->check(WholeNumber(0, protocol::kLastStation));
     app.add_option("-m,--model", o.model,
-                   "N, D, H, P or K: decides the offset registers, the sensor list and which "
-                   "values exist")
+                   Either(ModelLetters()) +
+                       ": decides the offset registers, the sensor list and which "
+                       "values exist")
         ->check(CLI::IsMember(ModelLetters()));
     app.add_flag("--fine", o.fine, "channel temperatures from the 0.01 degree registers");
     app.add_option("--timeout", o.timeoutMs, "answer time-out in ms (scan: the rate's own minimum)")

@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
     std::string error;
     bool help = false;
     if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error, help)) {
-        std::fprintf(stderr, "tm60-sim: %s\n\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "tm60-sim: %s\n\n%s", error.c_str(), Usage().c_str());
         return 2;
     }
     if (help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return 0;
     }
     if (::pipe(g_wakePipe) != 0)

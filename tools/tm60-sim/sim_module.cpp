@@ -12,18 +12,17 @@ using namespace protocol;
 
 namespace {
 
+// The sensor a fresh module of a model has.
 int SensorCodeOf(char model) {
-    switch (model) {
-    case 'D':
+    switch (ModelIndexOfLetter(std::string_view(&model, 1)).value_or(kModelN)) {
+    case kModelD:
         return 2; // SHT3x
-    case 'H':
+    case kModelH:
         return 3; // SHT4x
-    case 'P':
-        return 0; // PT100
-    case 'K':
+    case kModelK:
         return kThermocoupleCodeBase; // type K
     default:
-        return 0;
+        return 0; // PT100 on P
     }
 }
 

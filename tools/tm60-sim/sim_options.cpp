@@ -7,48 +7,67 @@
 #include <cstdlib>
 #include <sstream>
 
-const char* const kUsage =
-    "usage: tm60-sim --link PATH [options]\n"
-    "Plays one TM60 module on a pseudo-terminal; PATH becomes a symlink to the tool's side.\n"
-    "\n"
-    "line and module:\n"
-    "  --model N|D|H|P|K     module model (default N)\n"
-    "  --address A[,B-C...]  station address, 1..247 (default 1); more than one (1,5 or\n"
-    "                        1-8) plays as many modules on the line, each with its own\n"
-    "                        registers\n"
-    "  --baud B              line rate; requests sent at another rate are not answered (9600)\n"
-    "  --parity none|odd|even  (default none; a pseudo-terminal carries no parity bits)\n"
-    "  --stop 1|2            stop bits; requests with other stop bits are not answered (1)\n"
-    "  --ch1 T, --ch2 T      channel temperatures in degrees (25.0 and 25.3)\n"
-    "  --tcp HOST:PORT       also serve Modbus TCP there, as a gateway to the module would;\n"
-    "                        PORT 0 picks a free one, and the one taken is printed\n"
-    "  --restart-code 0xHHHH the firmware's restart constant (default 0x5AA5)\n"
-    "  --reset-code 0xHHHH   its communication-reset constant (default 0xA55A); another\n"
-    "                        value written to either register is refused (exception 03)\n"
-    "\n"
-    "faults:\n"
-    "  --silent              read requests, never answer\n"
-    "  --bad-crc             answer with a corrupted CRC\n"
-    "  --exception CODE      answer every request with Modbus exception CODE\n"
-    "  --split MS            send each reply in two bursts MS milliseconds apart\n"
-    "  --noise               three stray bytes one second after each reply\n"
-    "  --noise-before        three stray bytes right before each reply, in its burst\n"
-    "  --noise-after         three stray bytes right after each reply, in its burst\n"
-    "  --double              each reply sent twice, back to back\n"
-    "  --babble              a continuous stream of garbage (and no replies)\n"
-    "  --sentinel            temperature registers read -2048\n"
-    "  --ignore-writes       writes are echoed as usual but change nothing\n"
-    "  --control FILE        fault flags are re-read from FILE whenever it changes; its\n"
-    "                        whole content replaces the fault flags (empty: no faults)\n"
-    "\n"
-    "  --verbose             log each request and reply as hex on stderr\n"
-    "  --help, --version     this text, the version\n"
-    "\n"
-    "Reads and writes to address 0 are served as if sent to the module's own address.\n"
-    "A new station address applies at once; new line settings apply at the next restart.\n"
-    "The communication reset returns 9600 8N1 and address 1 only within 2 seconds of\n"
-    "power-up (start or restart); later it is echoed and changes nothing.\n"
-    "Stops on SIGINT or SIGTERM and removes the link.\n";
+std::string Usage() {
+    std::string letters, parities;
+    for (char c : protocol::kModelLetters)
+        letters += std::string(letters.empty() ? "" : "|") + c;
+    for (int code = 0; code < static_cast<int>(protocol::ParityCodes().size); ++code)
+        parities += (parities.empty() ? "" : "|") + protocol::ParityNameOf(code);
+    const std::string stations =
+        std::to_string(protocol::kFirstStation) + ".." + std::to_string(protocol::kLastStation);
+    return std::string(
+        "usage: tm60-sim --link PATH [options]\n"
+        "Plays one TM60 module on a pseudo-terminal; PATH becomes a symlink to the tool's side.\n"
+        "\n"
+        "line and module:\n"
+        "  --model " +
+        letters +
+        "     module model (default N)\n"
+        "  --address A[,B-C...]  station address, " +
+        stations +
+        " (default 1); more than one (1,5 or\n"
+        "                        1-8) plays as many modules on the line, each with its own\n"
+        "                        registers\n"
+        "  --baud B              line rate; requests sent at another rate are not answered (9600)\n"
+        "  --parity " +
+        parities +
+        "  (default none; a pseudo-terminal carries no parity bits)\n"
+        "  --stop 1|2            stop bits; requests with other stop bits are not answered (1)\n"
+        "  --ch1 T, --ch2 T      channel temperatures in degrees (25.0 and 25.3)\n"
+        "  --tcp HOST:PORT       also serve Modbus TCP there, as a gateway to the module would;\n"
+        "                        PORT 0 picks a free one, and the one taken is printed\n"
+        "  --restart-code 0xHHHH the firmware's restart constant (default " +
+        protocol::CodeWordText(protocol::kDefaultRestartCode) +
+        ")\n"
+        "  --reset-code 0xHHHH   its communication-reset constant (default " +
+        protocol::CodeWordText(protocol::kDefaultCommResetCode) +
+        "); another\n"
+        "                        value written to either register is refused (exception 03)\n"
+        "\n"
+        "faults:\n"
+        "  --silent              read requests, never answer\n"
+        "  --bad-crc             answer with a corrupted CRC\n"
+        "  --exception CODE      answer every request with Modbus exception CODE\n"
+        "  --split MS            send each reply in two bursts MS milliseconds apart\n"
+        "  --noise               three stray bytes one second after each reply\n"
+        "  --noise-before        three stray bytes right before each reply, in its burst\n"
+        "  --noise-after         three stray bytes right after each reply, in its burst\n"
+        "  --double              each reply sent twice, back to back\n"
+        "  --babble              a continuous stream of garbage (and no replies)\n"
+        "  --sentinel            temperature registers read -2048\n"
+        "  --ignore-writes       writes are echoed as usual but change nothing\n"
+        "  --control FILE        fault flags are re-read from FILE whenever it changes; its\n"
+        "                        whole content replaces the fault flags (empty: no faults)\n"
+        "\n"
+        "  --verbose             log each request and reply as hex on stderr\n"
+        "  --help, --version     this text, the version\n"
+        "\n"
+        "Reads and writes to address 0 are served as if sent to the module's own address.\n"
+        "A new station address applies at once; new line settings apply at the next restart.\n"
+        "The communication reset returns 9600 8N1 and address 1 only within 2 seconds of\n"
+        "power-up (start or restart); later it is echoed and changes nothing.\n"
+        "Stops on SIGINT or SIGTERM and removes the link.\n");
+}
 
 namespace {
 

@@ -46,4 +46,5 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& out, std::st
 // Parses fault flags only, as a control file holds them (whitespace separated).
 bool ParseFaults(const std::string& text, Faults& out, std::string& error);
 
-extern const char* const kUsage;
+// The help text.
+std::string Usage();
