@@ -24,10 +24,12 @@ int main(int argc, char** argv) {
     bench::RunMs(ctl, read + QStringList{"-v"}, nullptr, &monitor);
     int frames = 0, bytes = 0;
     for (const QByteArray& line : monitor.split('\n')) {
-        if (line.isEmpty() || line.startsWith("\xE5\x8F\x91") || line.startsWith("\xE6\x8E\xA5"))
-            continue; // "发送:" and "接收:"
-        ++frames;
-        bytes += static_cast<int>(line.split(' ').size());
+        // "MS tx|rx BYTES...": one line a frame.
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() < 3 || (words[1] != "tx" && words[1] != "rx"))
+            continue;
+        frames += words[1] == "tx";
+        bytes += static_cast<int>(words.size()) - 2;
     }
     const double wireMs = bytes * 10.0 * 1000.0 / 9600.0; // 10 bits a byte at 9600 baud
 
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     for (const protocol::ValueInfo& v : protocol::Values())
         values += protocol::OfferedBy(v, protocol::kModelN, false);
     std::printf("cli.values %d\n", values);
-    std::printf("cli.frames %d\n", frames / 2);
+    std::printf("cli.frames %d\n", frames);
     std::printf("cli.wire_ms %.1f\n", wireMs);
     std::printf("cli.read %s\n", bench::Summary(ctlMs).c_str());
     std::printf("cli.read_median_ms %.1f\n", bench::Median(ctlMs));

@@ -4,6 +4,7 @@
 //   watch  samples a second with --interval 0 at 9600 and 115200 baud against the wire
 //          limit, and a long watch of two values at 0.1 s with its memory and CPU
 #include "bench_support.h"
+#include "register_table.h"
 #include "sim_process.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     const int longSeconds = argc > 1 ? std::atoi(argv[1]) : 600;
     const int runs = 3;
 
-    // Scans: 1 and 8 silent ports, 8 rates each.
+    // Scans: 1 and 8 silent ports, every rate of the module each (the default).
     std::vector<std::unique_ptr<SimProcess>> silent;
     for (int i = 0; i < 8; ++i)
         silent.push_back(std::make_unique<SimProcess>(std::vector<std::string>{"--silent"}, 0));
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
         all.push_back(Ctl({"scan", "--ports", eight}));
     }
     double predicted = 0;
-    for (int baud : {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200})
+    for (int baud : protocol::ModuleRates())
         predicted += ProbeTimeoutMs(baud);
     std::printf("scan.one %s\n", bench::Summary(one).c_str());
     std::printf("scan.eight %s\n", bench::Summary(all).c_str());

@@ -73,12 +73,9 @@ int Read(const Options& o) {
     std::vector<const ValueInfo*> values;
     if (!SelectValues(o, o.args, false, values))
         return kUsage;
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     std::vector<ValueRow> rows;
     if (const int status = ReadValues(*link, o.address, o, values, rows))
         return status;
@@ -110,12 +107,9 @@ std::string WrittenSoFar(const std::vector<PlannedWrite>& writes, std::size_t do
 int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::stable_partition(writes.begin(), writes.end(),
                           [](const PlannedWrite& w) { return !IsAddress(w.value); });
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     int station = o.address;
     std::vector<ValueRow> rows;
     bool atRestart = false;
@@ -239,12 +233,9 @@ int Restart(const Options& o) {
     in.station = static_cast<std::uint8_t>(o.address);
     const protocol::WritePlan plan = protocol::PlanWrite(
         protocol::WriteOf("restart"), in, {code.code, protocol::kDefaultCommResetCode});
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
         Error(std::string(what) + ": " + r.message + CodeHint(r, code, what));
@@ -285,12 +276,9 @@ int BackupCommand(const Options& o) {
                 Error(NeedsModel(v));
                 return kUsage;
             }
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     const ValueInfo* id = protocol::ValueNamed("id");
     std::vector<ValueRow> rows;
     std::vector<const ValueInfo*> all = values;
@@ -384,12 +372,9 @@ int Verify(const Options& given) {
     std::vector<const ValueInfo*> values;
     for (const PlannedWrite& w : *writes)
         values.push_back(w.value);
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     Options plain = o;
     plain.fine = false;
     std::map<std::uint16_t, std::uint16_t> words;

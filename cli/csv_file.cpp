@@ -16,10 +16,6 @@ namespace cli {
 
 namespace {
 
-#ifndef O_BINARY
-constexpr int O_BINARY = 0;
-#endif
-
 std::string Join(const std::vector<std::string>& cells) {
     std::string line;
     for (const std::string& c : cells)
@@ -93,8 +89,8 @@ std::unique_ptr<CsvFile> CsvFile::Open(const std::string& path, bool append,
         status = kUsage;
         return nullptr;
     }
-    const int fd =
-        ::open(path.c_str(), (regular ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | O_BINARY, 0666);
+    const int fd = ::open(path.c_str(),
+                          (regular ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | kOpenBinary, 0666);
     if (fd < 0) {
         WriteFailed(path, errno);
         status = kOutputFailed;

@@ -20,10 +20,6 @@ namespace cli {
 
 namespace {
 
-#ifndef O_BINARY
-constexpr int O_BINARY = 0;
-#endif
-
 std::atomic<bool> g_failed{false};
 std::atomic<bool> g_closed{false};
 
@@ -156,7 +152,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text) {
         temporary = (folder / ("." + target.filename().string() + ".tmp-" +
                                std::to_string(::getpid()) + "-" + std::to_string(i)))
                         .string();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenBinary, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }

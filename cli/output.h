@@ -3,6 +3,7 @@
 // and exit status 5; a closed pipe (tm60ctl watch | head -1) ends the command quietly.
 #pragma once
 
+#include <fcntl.h>
 #include <string>
 
 namespace cli {
@@ -24,6 +25,13 @@ void PrepareOutput();
 // output was lost and the command had otherwise succeeded). A closed pipe ends the
 // process by SIGPIPE, as standard tools do.
 int FinishOutput(int status);
+
+// The open flag that keeps Windows from translating line ends; 0 elsewhere.
+#ifdef O_BINARY
+constexpr int kOpenBinary = O_BINARY;
+#else
+constexpr int kOpenBinary = 0;
+#endif
 
 // Writes all of `text` to a descriptor; false, with errno set, when it cannot.
 bool WriteAll(int fd, const std::string& text);

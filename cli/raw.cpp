@@ -86,12 +86,9 @@ int ReadRaw(const Options& o) {
             return kUsage;
         }
     }
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     const ExchangeResult r = link->Exchange(protocol::ReadRequest(
         static_cast<std::uint8_t>(o.address), *first, static_cast<std::uint16_t>(count)));
     if (r.status != ExchangeResult::Ok)
@@ -128,12 +125,9 @@ int WriteRaw(const Options& o) {
         Error("nothing was written");
         return kUsage;
     }
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link) {
-        Error(error);
+    auto link = OpenLine(o);
+    if (!link)
         return kNoAnswer;
-    }
     const auto station = static_cast<std::uint8_t>(o.address);
     std::vector<std::pair<std::uint16_t, std::uint16_t>> back;
     const auto written = [&](std::size_t n) {

@@ -7,6 +7,14 @@
 
 namespace cli {
 
+std::unique_ptr<ModbusLink> OpenLine(const Options& o) {
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link)
+        Error(error);
+    return link;
+}
+
 void Error(const std::string& message) {
     std::fprintf(stderr, "tm60ctl: %s\n", message.c_str());
 }

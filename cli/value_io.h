@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -16,6 +17,9 @@
 namespace cli {
 
 using ValueRow = std::pair<const protocol::ValueInfo*, protocol::Reading>;
+
+// Opens o's line; none, with the failure printed, when it does not open.
+std::unique_ptr<ModbusLink> OpenLine(const Options& o);
 
 // One line on stderr: "tm60ctl: message".
 void Error(const std::string& message);

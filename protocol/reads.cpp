@@ -31,11 +31,14 @@ void DecodeCode(const ValueRow& row, std::uint16_t word, int modelIndex, Reading
     const int base = row.codes == Codes::Sensor ? SensorCodeBase(modelIndex) : 0;
     r.index = (word & 0xFF) - base;
     const CodeTable table = CodeTableOf(row.codes, modelIndex);
-    if (r.index < 0) {
+    // Just below the list: the list shows no selection, and the code is named.
+    if (r.index == -1) {
         r.kind = Reading::Text;
         r.text = "code " + std::to_string(word & 0xFF);
         return;
     }
+    if (r.index < -1)
+        return;
     if (r.index >= static_cast<int>(table.size))
         return;
     const auto i = static_cast<std::size_t>(r.index);

@@ -1,6 +1,7 @@
 // tm60ctl's output when it cannot be written: a full device, a file-size limit, a
 // reader of stdout that has gone. Nothing is reported as done that was not written, no
 // half row or half file is left, and a closed pipe ends the command quietly.
+#include "ctl_child.h"
 #include "ctl_run.h"
 #include "sim_process.h"
 
@@ -11,13 +12,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -93,19 +87,19 @@ TEST_F(Output, WatchStopsAtAFileSizeLimitWithWholeRows) {
         RunCtl(On({"watch", "ch1", "--interval", "0", "--count", "200", "--csv", csv}), setup);
     EXPECT_EQ(r.status, 5) << r.err;
     EXPECT_NE(r.err.find("cannot write " + csv + ": File too large"), std::string::npos) << r.err;
-    const auto rows = Lines(ReadFile(csv));
+    const auto rows = Lines(ctl_child::ReadWhole(csv));
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[0], "time,address,ch1,error");
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].substr(rows[i].size() - 6), ",1,25,") << rows[i];
-    EXPECT_EQ(ReadFile(csv).back(), '\n');
+    EXPECT_EQ(ctl_child::ReadWhole(csv).back(), '\n');
     EXPECT_LT(rows.size(), 200u);
 }
 
 TEST_F(Output, AFailedBackupLeavesThePreviousFileWhole) {
     const std::string file = sim.dir() + "/golden.json";
     ASSERT_EQ(RunCtl(On({"-m", "N", "backup", file})).status, 0);
-    const std::string before = ReadFile(file);
+    const std::string before = ctl_child::ReadWhole(file);
     const auto files = FilesIn(sim.dir());
 
     const CtlRun refused = RunCtl(On({"-m", "N", "backup", file}));
@@ -118,7 +112,7 @@ TEST_F(Output, AFailedBackupLeavesThePreviousFileWhole) {
     EXPECT_EQ(r.status, 5) << r.err;
     EXPECT_NE(r.err.find("cannot write " + file + ": File too large"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("saved"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(ctl_child::ReadWhole(file), before);
     EXPECT_EQ(FilesIn(sim.dir()), files) << "no temporary file left";
 
     const CtlRun forced = RunCtl(On({"-m", "N", "backup", "--force", file}));
@@ -136,7 +130,7 @@ TEST_F(Output, AReaderThatGoesAwayEndsWatchQuietly) {
     const CtlRun r = RunCtl(On({"watch", "--interval", "0", "--csv", csv}), setup);
     EXPECT_EQ(r.signal, SIGPIPE) << r.status << " " << r.err;
     EXPECT_EQ(r.err, "");
-    for (const std::string& row : Lines(ReadFile(csv)))
+    for (const std::string& row : Lines(ctl_child::ReadWhole(csv)))
         EXPECT_EQ(std::count(row.begin(), row.end(), ','), 4) << row;
 }
 

@@ -157,6 +157,21 @@ TEST(Stop, ACommandStoppedBySignalExits130) {
     }
 }
 
+// A write stopped part way says which values reached the module.
+TEST(Stop, AnInterruptedWriteSaysWhatWasWritten) {
+    SimProcess slow({"--split", "150"}, 0);
+    Child write({"-p", slow.link(), "-m", "N", "write", "b1=3000", "b2=3001", "offset1=1",
+                 "offset2=2", "address=9"});
+    ASSERT_TRUE(WaitFor([&] { return slow.Log().find("request") != std::string::npos; }));
+    std::this_thread::sleep_for(200ms);
+    write.Interrupt();
+    EXPECT_EQ(write.Wait(30s), 130);
+    const std::string err = write.err();
+    EXPECT_NE(err.find("stopped; written: "), std::string::npos) << err;
+    EXPECT_NE(err.find("; not written: "), std::string::npos) << err;
+    EXPECT_NE(err.find("address"), std::string::npos) << "the address comes last: " << err;
+}
+
 class Watch : public testing::Test {
 protected:
     std::string Csv() const { return sim->dir() + "/watch.csv"; }

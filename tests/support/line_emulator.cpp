@@ -31,6 +31,10 @@ LineEmulator::LineEmulator(const std::string& simDevice, const std::string& tool
         return;
     }
     Raw(toolSlave_);
+    // Closed again: as on a real port, what arrives while no tool has it open is lost,
+    // not kept for the next one. The master side still reads the tool's line setting.
+    ::close(toolSlave_);
+    toolSlave_ = -1;
     ::fcntl(toolMaster_, F_SETFL, ::fcntl(toolMaster_, F_GETFL) | O_NONBLOCK);
     sim_ = ::open(simDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (sim_ < 0)
@@ -74,7 +78,7 @@ LineEmulator::Setting LineEmulator::setting() const {
 }
 
 void LineEmulator::CopySetting() {
-    const Setting now = ReadLineSetting(toolSlave_);
+    const Setting now = ReadLineSetting(toolMaster_);
     std::lock_guard<std::mutex> lock(mutex_);
     if (Same(now, setting_))
         return;
@@ -132,7 +136,8 @@ void LineEmulator::Run() {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         ::ppoll(fds, 2, &ts, nullptr);
-        if (fds[1].revents & POLLHUP)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the simulator went
+        // No tool on its side, or the simulator gone: nothing to carry for a moment.
+        if ((fds[0].revents | fds[1].revents) & POLLHUP)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
