@@ -1,9 +1,12 @@
 #include "bench_support.h"
 
+#include "values.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace bench {
 
@@ -37,6 +40,21 @@ double RunMs(const QString& program, const QStringList& args, QByteArray* out, Q
     if (err)
         *err = p.readAllStandardError();
     return ms;
+}
+
+std::vector<std::pair<int, int>> RegisterBlocks(int modelIndex) {
+    std::set<int> registers;
+    for (const protocol::ValueInfo& v : protocol::Values())
+        if (protocol::OfferedBy(v, modelIndex, false))
+            registers.insert(protocol::RegisterOf(v, modelIndex, false).address);
+    std::vector<std::pair<int, int>> blocks;
+    for (int r : registers) {
+        if (!blocks.empty() && blocks.back().first + blocks.back().second == r)
+            ++blocks.back().second;
+        else
+            blocks.emplace_back(r, 1);
+    }
+    return blocks;
 }
 
 } // namespace bench

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -17,6 +18,9 @@ inline double Median(const std::vector<double>& s) {
 
 // A line for the report: "median X ms (p10 A, p90 B, n N)".
 std::string Summary(const std::vector<double>& ms);
+
+// The registers of every value a model offers, as runs of neighbours: (first, count).
+std::vector<std::pair<int, int>> RegisterBlocks(int modelIndex);
 
 // Runs a program to its end (at most `timeoutMs`) and gives its wall time in ms, and
 // what it wrote when asked.

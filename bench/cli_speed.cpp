@@ -39,17 +39,7 @@ int main(int argc, char** argv) {
         startMs.push_back(bench::RunMs(ctl, {"--version"}));
     }
     // mbpoll reads one block a run: the same registers in the same blocks.
-    std::set<int> registers;
-    for (const protocol::ValueInfo& v : protocol::Values())
-        if (protocol::OfferedBy(v, protocol::kModelN, false))
-            registers.insert(protocol::RegisterOf(v, protocol::kModelN, false).address);
-    std::vector<std::pair<int, int>> blocks;
-    for (int r : registers) {
-        if (!blocks.empty() && blocks.back().first + blocks.back().second == r)
-            ++blocks.back().second;
-        else
-            blocks.emplace_back(r, 1);
-    }
+    const std::vector<std::pair<int, int>> blocks = bench::RegisterBlocks(protocol::kModelN);
     for (int i = 0; i < runs; ++i) {
         double sum = 0;
         for (const auto& [start, count] : blocks)

@@ -136,17 +136,7 @@ void Measure(int baud, int runs) {
     // A full read; mbpoll reads one block a run, the same blocks.
     bench::RunMs(kCtl, base + QStringList{"-v", "read"}, nullptr, &monitor);
     const double wireAll = WireMs(monitor, baud);
-    std::set<int> registers;
-    for (const protocol::ValueInfo& v : protocol::Values())
-        if (protocol::OfferedBy(v, protocol::kModelN, false))
-            registers.insert(protocol::RegisterOf(v, protocol::kModelN, false).address);
-    std::vector<std::pair<int, int>> blocks;
-    for (int r : registers) {
-        if (!blocks.empty() && blocks.back().first + blocks.back().second == r)
-            ++blocks.back().second;
-        else
-            blocks.emplace_back(r, 1);
-    }
+    const std::vector<std::pair<int, int>> blocks = bench::RegisterBlocks(protocol::kModelN);
     std::vector<double> ctlAll, mbAll;
     for (int i = 0; i < runs; ++i) {
         ctlAll.push_back(bench::RunMs(kCtl, base + QStringList{"read"}));

@@ -116,15 +116,19 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const PlannedWrite& w = writes[i];
         if (StopAsked()) {
-            Print(o, rows);
+            if (!rows.empty())
+                Print(o, rows);
             Error("stopped; " + WrittenSoFar(writes, i));
             return kStopped;
         }
         const ExchangeResult r = link->Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok) {
-            Print(o, rows);
+            if (!rows.empty())
+                Print(o, rows);
             if (StopAsked()) {
-                Error("stopped; " + WrittenSoFar(writes, i));
+                // The frame went out; whether the module took it is unknown.
+                Error("stopped; " + WrittenSoFar(writes, i) + " (" + w.value->name +
+                      " was sent, its answer not awaited)");
                 return kStopped;
             }
             Error(std::string(w.value->name) + ": " + r.message +
@@ -137,7 +141,8 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
             atRestart = true;
         std::map<std::uint16_t, std::uint16_t> words;
         if (const int status = ReadWords(*link, station, o, {w.value}, words)) {
-            Print(o, rows);
+            if (!rows.empty())
+                Print(o, rows);
             if (StopAsked()) {
                 Error("stopped; " + WrittenSoFar(writes, i + 1));
                 return kStopped;

@@ -313,7 +313,7 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
         std::uint8_t rsp[MODBUS_MAX_ADU_LENGTH] = {};
         const int n = modbus_receive_confirmation(ctx_, rsp);
         const int err = errno;
-        lineFree_ = std::max(lineFree_, Clock::now());
+        lineFree_ = Clock::now(); // an answer: our request has left the wire
         if (n < 0 && Gone(err)) {
             r.status = ExchangeResult::LineFailed;
             r.gone = true;

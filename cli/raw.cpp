@@ -139,20 +139,23 @@ int WriteRaw(const Options& o) {
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const auto [reg, word] = writes[i];
         if (StopAsked()) {
-            Print(o, back);
+            if (!back.empty())
+                Print(o, back);
             Error("stopped" + written(i));
             return kStopped;
         }
         const ExchangeResult w = link->Exchange(protocol::WriteRequest(station, reg, word));
         if (w.status != ExchangeResult::Ok) {
-            Print(o, back);
+            if (!back.empty())
+                Print(o, back);
             if (w.status != ExchangeResult::Stopped)
                 Error(Hex4(reg) + ": " + w.message + written(i));
             return StatusOf(w);
         }
         const ExchangeResult r = link->Exchange(protocol::ReadRequest(station, reg, 1));
         if (r.status != ExchangeResult::Ok) {
-            Print(o, back);
+            if (!back.empty())
+                Print(o, back);
             if (r.status != ExchangeResult::Stopped)
                 Error(Hex4(reg) + " read back: " + r.message + written(i + 1));
             return StatusOf(r);

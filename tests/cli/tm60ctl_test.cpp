@@ -169,6 +169,9 @@ TEST_P(Ctl, ExitStatusOfEachFault) {
         EXPECT_EQ(r.status, f.status) << r.err;
         EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
+        const CtlRun w = On({"--retries", "0", "write", "parity=odd", "--json"});
+        EXPECT_EQ(w.status, f.status) << w.err;
+        EXPECT_EQ(w.out, "") << "nothing written, nothing reported";
     }
     Faults("");
     const CtlRun ok = On({"read", "ch1"});
