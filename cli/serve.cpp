@@ -6,7 +6,7 @@
 #include "stop_signal.h"
 #include "value_io.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
