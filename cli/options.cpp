@@ -193,7 +193,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("--rts", o.rts, "RTS up or down while a frame is sent")
         ->check(CLI::IsMember({"up", "down"}));
     app.add_flag("--json", o.json, "machine-readable output on stdout");
-    app.add_flag("-v,--verbose", o.verbose, "every frame in hex on stderr");
+    app.add_flag(
+        "-v,--verbose", o.verbose,
+        "one line per frame on stderr: ms since the start, tx or rx, the bytes on the wire");
     const CLI::Validator hexWord(
         [](const std::string& v) {
             return protocol::ParseCodeWord(v) ? std::string()
