@@ -19,16 +19,16 @@ CodeInUse Resolve(const std::string& option, const char* optionName, const char*
         c.from = optionName;
         return c;
     }
-    const std::optional<std::string> stored = WindowSetting(key);
+    const std::optional<StoredSetting> stored = WindowSetting(key);
     if (!stored)
         return c;
-    if (const auto code = protocol::ParseCodeWord(*stored)) {
+    if (const auto code = protocol::ParseCodeWord(stored->text)) {
         c.code = *code;
-        c.from = std::string(key) + " in " + place;
+        c.from = std::string(key) + " in " + stored->place;
     } else {
-        std::fprintf(stderr,
-                     "tm60ctl: %s \"%s\" in %s is not a hex word such as 0x5AA5; using %s\n", key,
-                     stored->c_str(), place.c_str(), protocol::CodeWordText(fallback).c_str());
+        std::fprintf(
+            stderr, "tm60ctl: %s \"%s\" in %s is not a hex word such as 0x5AA5; using %s\n", key,
+            stored->text.c_str(), stored->place.c_str(), protocol::CodeWordText(fallback).c_str());
     }
     return c;
 }

@@ -24,7 +24,8 @@ struct Folders {
 // The child's environment: ours with the setup's changes.
 std::vector<std::string> Environment(const CtlSetup& setup) {
     static const std::string emptyConfig = TemporaryFolder();
-    std::vector<std::string> changes{"XDG_CONFIG_HOME=" + emptyConfig};
+    std::vector<std::string> changes{"XDG_CONFIG_HOME=" + emptyConfig,
+                                     "XDG_CONFIG_DIRS=" + emptyConfig};
     changes.insert(changes.end(), setup.env.begin(), setup.env.end());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -55,7 +56,7 @@ CtlRun RunCtl(const std::vector<std::string>& args, const CtlSetup& setup) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
         return {};
-    std::vector<std::string> argv{TM60CTL_PATH};
+    std::vector<std::string> argv{setup.program.empty() ? TM60CTL_PATH : setup.program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv)
@@ -84,6 +85,8 @@ CtlRun RunCtl(const std::vector<std::string>& args, const CtlSetup& setup) {
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        if (!setup.folder.empty() && ::chdir(setup.folder.c_str()) != 0)
+            ::_exit(127);
         ::execve(cargv[0], cargv.data(), cenv.data());
         ::_exit(127);
     }

@@ -149,6 +149,93 @@ TEST(Codes, TheFileIsUnderHomeWithoutXdgConfigHome) {
     EXPECT_EQ(ShownCode(r.out, "restart"), "0x0042") << r.out << r.err;
 }
 
+// Where the window looks for its settings and where tm60ctl does agree: the window's own
+// reading (a program built under its name) and tm60ctl names, in the same environment and
+// working folder, find the same codes.
+struct PlaceCase {
+    const char* name;
+    std::vector<std::string> env; // ROOT stands for a fresh folder, the working one
+    std::vector<std::pair<std::string, std::string>> files; // under ROOT: path, text
+    const char* codes;                                      // what both find
+};
+
+std::string Rooted(std::string s, const std::string& root) {
+    for (auto at = s.find("ROOT"); at != std::string::npos; at = s.find("ROOT", at))
+        s.replace(at, 4, root);
+    return s;
+}
+
+class SamePlaceAsTheWindow : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(SamePlaceAsTheWindow, FindsTheSameCodes) {
+    const PlaceCase& c = GetParam();
+    const std::string root = TemporaryFolder();
+    for (const auto& [path, text] : c.files) {
+        const std::string file = root + "/" + path;
+        ASSERT_EQ(std::system(("mkdir -p '" + file.substr(0, file.rfind('/')) + "'").c_str()), 0);
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    CtlSetup setup;
+    setup.folder = root;
+    for (const std::string& e : c.env)
+        setup.env.push_back(Rooted(e, root));
+    setup.program = TM60_WINDOW_SETTINGS_PROBE;
+    const CtlRun window = RunCtl({}, setup);
+    ASSERT_EQ(window.status, 0) << window.err;
+    setup.program.clear();
+    const CtlRun ctl = RunCtl({"names"}, setup);
+    ASSERT_EQ(ctl.status, 0) << ctl.err;
+    EXPECT_EQ(window.out, std::string(c.codes) + "\n");
+    EXPECT_EQ(ShownCode(ctl.out, "restart") + " " + ShownCode(ctl.out, "reset-comm"), c.codes)
+        << ctl.out;
+}
+
+const char* const kBoth = "[Config]\nRestartCode=0x1234\nCommResetCode=0xBEEF\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SamePlaceAsTheWindow,
+    testing::Values(PlaceCase{"XdgConfigHome",
+                              {"XDG_CONFIG_HOME=ROOT/xdg"},
+                              {{"xdg/tm60tool.conf", kBoth}},
+                              "0x1234 0xBEEF"},
+                    PlaceCase{"XdgConfigHomeWithASlash",
+                              {"XDG_CONFIG_HOME=ROOT/xdg/"},
+                              {{"xdg/tm60tool.conf", kBoth}},
+                              "0x1234 0xBEEF"},
+                    PlaceCase{
+                        "ARelativeXdgConfigHome",
+                        {"XDG_CONFIG_HOME=rel", "HOME=ROOT/home"},
+                        {{"rel/tm60tool.conf", kBoth}, {"home/rel/tm60tool.conf", "[Config]\n"}},
+                        "0x1234 0xBEEF"},
+                    PlaceCase{"HomeWithoutXdgConfigHome",
+                              {"XDG_CONFIG_HOME", "HOME=ROOT/home"},
+                              {{"home/.config/tm60tool.conf", kBoth}},
+                              "0x1234 0xBEEF"},
+                    PlaceCase{"AnEmptyXdgConfigHomeIsHome",
+                              {"XDG_CONFIG_HOME=", "HOME=ROOT/home"},
+                              {{"home/.config/tm60tool.conf", kBoth}},
+                              "0x1234 0xBEEF"},
+                    PlaceCase{"NotNamedAfterAnOrganisationFolder",
+                              {"XDG_CONFIG_HOME=ROOT/xdg"},
+                              {{"xdg/tm60tool/tm60tool.conf", kBoth}, {"xdg/tm60tool.ini", kBoth}},
+                              "0x5AA5 0xA55A"},
+                    PlaceCase{"TheSystemsFolders",
+                              {"XDG_CONFIG_HOME=ROOT/xdg", "XDG_CONFIG_DIRS=ROOT/sys1:ROOT/sys2"},
+                              {{"sys1/tm60tool.conf", "[Config]\nCommResetCode=0x00FF\n"},
+                               {"sys2/tm60tool.conf", kBoth}},
+                              "0x1234 0x00FF"},
+                    PlaceCase{"TheUsersWinKeyByKey",
+                              {"XDG_CONFIG_HOME=ROOT/xdg", "XDG_CONFIG_DIRS=ROOT/sys"},
+                              {{"xdg/tm60tool.conf", "[Config]\nRestartCode=0x0042\n"},
+                               {"sys/tm60tool.conf", kBoth}},
+                              "0x0042 0xBEEF"},
+                    PlaceCase{"ABadValueOfTheUserHidesTheSystems",
+                              {"XDG_CONFIG_HOME=ROOT/xdg", "XDG_CONFIG_DIRS=ROOT/sys"},
+                              {{"xdg/tm60tool.conf", "[Config]\nRestartCode=beef\n"},
+                               {"sys/tm60tool.conf", kBoth}},
+                              "0x5AA5 0xBEEF"}),
+    [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
 // What the window's QSettings reads from a file and what tm60ctl reads agree.
 struct IniCase {
     const char* name;
