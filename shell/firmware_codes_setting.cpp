@@ -13,9 +13,10 @@ std::uint16_t ReadCode(const char* key, std::uint16_t fallback) {
         return fallback;
     if (const auto code = protocol::ParseCodeWord(stored->toStdString()))
         return *code;
-    qCWarning(lcEngine).noquote() << "setting" << key
-                                  << "is not a hex word such as 0x5AA5:" << ('"' + *stored + '"')
-                                  << "; using" << protocol::CodeWordText(fallback).c_str();
+    qCWarning(lcEngine).noquote()
+        << QStringLiteral("setting %1 \"%2\" is not a hex word such as 0x5AA5; using %3")
+               .arg(QLatin1String(key), *stored,
+                    QString::fromStdString(protocol::CodeWordText(fallback)));
     return fallback;
 }
 

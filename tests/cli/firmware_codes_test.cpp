@@ -3,12 +3,15 @@
 // module with other codes refusing the defaults with a message that says what to change.
 #include "ctl_run.h"
 #include "firmware_codes.h"
+#include "frame_codec.h"
+#include "pty_pair.h"
 #include "sim_process.h"
 
 #include <QSettings>
 #include <QStringList>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -131,6 +134,59 @@ INSTANTIATE_TEST_SUITE_P(
                  3,
                  {"restart code sent was 0x1111 (RestartCode in ", "/tm60tool.conf)"}}),
     [](const testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
+
+// A module that echoes another word than the code written: the message names the code
+// sent and the setting.
+struct EchoCase {
+    const char* command;
+    std::vector<std::string> options;
+    const char* message;
+};
+
+class DifferingEcho : public testing::TestWithParam<EchoCase> {};
+
+TEST_P(DifferingEcho, NamesTheCodeSent) {
+    const EchoCase& c = GetParam();
+    PtyPair line;
+    ASSERT_TRUE(line.ok());
+    std::vector<unsigned char> request;
+    std::thread module([&] {
+        request = line.Read(8, std::chrono::seconds(20));
+        if (request.size() != 8)
+            return;
+        ByteArray echo(request.begin(), request.begin() + 6);
+        echo[5] ^= 0x01;
+        std::uint8_t lo = 0, hi = 0;
+        GetCRC(echo, 6, lo, hi);
+        echo.push_back(lo);
+        echo.push_back(hi);
+        line.Write({echo.begin(), echo.end()});
+    });
+    std::vector<std::string> args{"-p", line.slavePath(), "--timeout", "1000", "--retries", "0"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.command);
+    const CtlRun r = RunCtl(args);
+    module.join();
+    ASSERT_EQ(request.size(), 8u) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, DifferingEcho,
+    testing::Values(EchoCase{"restart",
+                             {"--restart-code", "0x1234"},
+                             "; the restart code sent was 0x1234 (--restart-code); if the "
+                             "module's firmware takes another, set it with --restart-code or "
+                             "RestartCode in group Config of "},
+                    EchoCase{"reset-comm",
+                             {},
+                             "; the communication reset code sent was 0xA55A (the default); if "
+                             "the module's firmware takes another, set it with --reset-code or "
+                             "CommResetCode in group Config of "}),
+    [](const testing::TestParamInfo<EchoCase>& info) {
+        return std::string(info.param.command) == "restart" ? "Restart" : "ResetComm";
+    });
 
 TEST(Codes, BadOptionsAreBadUsage) {
     for (const char* bad : {"0x12345", "1234", "0xZZ", ""}) {
