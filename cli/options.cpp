@@ -324,6 +324,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return kUsage;
     }
     o.command = app.get_subcommands().front()->get_name();
+    o.arguments.assign(argv, argv + argc);
     if (o.command == "raw")
         o.rawCommand = raw->get_subcommands().front()->get_name();
     o.timeoutGiven = app.count("--timeout") > 0;

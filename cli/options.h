@@ -26,6 +26,9 @@ struct Options {
     std::string restartCode;
     std::string resetCode;
 
+    // The command line as given, for the program serve runs.
+    std::vector<std::string> arguments;
+
     std::string command;
     std::string rawCommand;        // raw: "read" or "write"
     std::vector<std::string> args; // value names, NAME=VALUE pairs or a file
