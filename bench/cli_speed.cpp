@@ -1,6 +1,8 @@
-// tm60ctl at wire speed: a read of every TM60N value against tm60-sim at 9600 baud,
-// beside the nominal line time of its frames, mbpoll reading the same registers (one
-// block a run), and the program's own start-up.
+// tm60ctl against tm60-sim at 9600 baud on a pseudo-terminal: a read of every TM60N
+// value in one process; the same work as mbpoll does it, pair by pair (one value in one
+// process each, then each block of neighbouring registers in one process each); and the
+// program's own start-up. A pseudo-terminal has no line time, so no figure here is set
+// against one.
 #include "bench_support.h"
 #include "sim_process.h"
 #include "values.h"
@@ -9,7 +11,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <cstdio>
-#include <set>
+#include <map>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -19,45 +21,71 @@ int main(int argc, char** argv) {
     const QString ctl = QStringLiteral(TM60CTL_PATH);
     const QStringList read = {"-p", link, "-m", "N", "read"};
 
-    // The frames of one read, from its monitor lines: bytes on the wire both ways.
+    // The frames of one read, from its monitor lines.
     QByteArray monitor;
     bench::RunMs(ctl, read + QStringList{"-v"}, nullptr, &monitor);
-    int frames = 0, bytes = 0;
+    int frames = 0;
     for (const QByteArray& line : monitor.split('\n')) {
         // "MS tx|rx BYTES...": one line a frame.
         const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() < 3 || (words[1] != "tx" && words[1] != "rx"))
-            continue;
-        frames += words[1] == "tx";
-        bytes += static_cast<int>(words.size()) - 2;
+        if (words.size() >= 3 && words[1] == "tx")
+            ++frames;
     }
-    const double wireMs = bytes * 10.0 * 1000.0 / 9600.0; // 10 bits a byte at 9600 baud
 
-    std::vector<double> ctlMs, startMs, mbpollMs;
+    std::vector<double> ctlMs, startMs;
     for (int i = 0; i < runs; ++i) {
         ctlMs.push_back(bench::RunMs(ctl, read));
         startMs.push_back(bench::RunMs(ctl, {"--version"}));
     }
-    // mbpoll reads one block a run: the same registers in the same blocks.
-    const std::vector<std::pair<int, int>> blocks = bench::RegisterBlocks(protocol::kModelN);
+    const auto mbpoll = [&](int start, int count) {
+        return bench::RunMs("mbpoll", {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t",
+                                       "4", "-0", "-1", "-r", QString::number(start), "-c",
+                                       QString::number(count), link});
+    };
+    // The blocks of neighbouring registers, each with the values it holds.
+    std::map<int, QString> names;
+    for (const protocol::ValueInfo& v : protocol::Values())
+        if (protocol::OfferedBy(v, protocol::kModelN, false))
+            names[protocol::RegisterOf(v, protocol::kModelN, false).address] = v.name;
+    struct Block {
+        int start = 0, count = 0;
+        QStringList values;
+    };
+    std::vector<Block> blocks;
+    for (const auto& [r, name] : names) {
+        if (blocks.empty() || blocks.back().start + blocks.back().count != r)
+            blocks.push_back({r, 0, {}});
+        ++blocks.back().count;
+        blocks.back().values << name;
+    }
+    // One value, one process each.
+    const int ch1 =
+        protocol::RegisterOf(*protocol::ValueNamed("ch1"), protocol::kModelN, false).address;
+    std::vector<double> oneCtl, oneMbpoll, blocksCtl, blocksMbpoll;
     for (int i = 0; i < runs; ++i) {
-        double sum = 0;
-        for (const auto& [start, count] : blocks)
-            sum += bench::RunMs("mbpoll", {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t",
-                                           "4", "-0", "-1", "-r", QString::number(start), "-c",
-                                           QString::number(count), link});
-        mbpollMs.push_back(sum);
+        oneCtl.push_back(bench::RunMs(ctl, read + QStringList{"ch1"}));
+        oneMbpoll.push_back(mbpoll(ch1, 1));
+        double ctlSum = 0, mbpollSum = 0;
+        for (const Block& b : blocks) {
+            ctlSum += bench::RunMs(ctl, read + b.values);
+            mbpollSum += mbpoll(b.start, b.count);
+        }
+        blocksCtl.push_back(ctlSum);
+        blocksMbpoll.push_back(mbpollSum);
     }
     int values = 0;
     for (const protocol::ValueInfo& v : protocol::Values())
         values += protocol::OfferedBy(v, protocol::kModelN, false);
     std::printf("cli.values %d\n", values);
     std::printf("cli.frames %d\n", frames);
-    std::printf("cli.wire_ms %.1f\n", wireMs);
     std::printf("cli.read %s\n", bench::Summary(ctlMs).c_str());
-    std::printf("cli.read_median_ms %.1f\n", bench::Median(ctlMs));
-    std::printf("cli.mbpoll %s\n", bench::Summary(mbpollMs).c_str());
-    std::printf("cli.mbpoll_blocks %zu\n", blocks.size());
+    std::printf("cli.one_value_ctl %s\n", bench::Summary(oneCtl).c_str());
+    std::printf("cli.one_value_mbpoll %s\n", bench::Summary(oneMbpoll).c_str());
+    std::printf("cli.one_value_ratio %.2f\n", bench::Median(oneCtl) / bench::Median(oneMbpoll));
+    std::printf("cli.blocks %zu\n", blocks.size());
+    std::printf("cli.blocks_ctl %s\n", bench::Summary(blocksCtl).c_str());
+    std::printf("cli.blocks_mbpoll %s\n", bench::Summary(blocksMbpoll).c_str());
+    std::printf("cli.blocks_ratio %.2f\n", bench::Median(blocksCtl) / bench::Median(blocksMbpoll));
     std::printf("cli.startup %s\n", bench::Summary(startMs).c_str());
     return 0;
 }

@@ -1,11 +1,12 @@
 // Click of 读取CH1 to the value shown, through the real window, serial layer and
-// tm60-sim, split into the designed wait and what the tool adds to it:
+// tm60-sim, in measured parts:
 //   arrival   click to the poll that takes in the reply's last bytes (line time and the
-//             50 ms poll's phase; the design accepts both)
-//   detection that poll to OnComm; designed 150 ms (more than 100 ms of silence, seen
-//             at the third 50 ms poll)
-//   response  OnComm to the value shown; designed 300 ms
-//   overhead  total - (arrival + 150 + 300)
+//             50 ms poll's phase)
+//   detection that poll to OnComm (more than 100 ms of silence, seen at a 50 ms poll:
+//             two or three polls, by the phase)
+//   response  OnComm to the value shown: the 300 ms response timer, then the decoding
+//   overhead  total - (arrival + detection) - 300, each exchange from its own parts:
+//             the response timer's lateness and the decoding and showing
 // and mbpoll's own round trip to the same simulator as the floor.
 #include "bench_support.h"
 #include "line_client.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
         arrival.push_back(tLastRead - tClick);
         detection.push_back(tComm - tLastRead);
         response.push_back(tShown - tComm);
-        overhead.push_back(total.back() - (arrival.back() + 150 + 300));
+        overhead.push_back(total.back() - (arrival.back() + detection.back()) - 300);
         Idle(100);
     }
 

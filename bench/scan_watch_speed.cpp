@@ -1,8 +1,9 @@
 // tm60ctl scan and watch at scale, against tm60-sim processes on ptys:
 //   scan   1 silent port against 8 silent ports scanned in parallel, and against the
 //          schedule predicted from the probes and their time-outs
-//   watch  samples a second with --interval 0 at 9600 and 115200 baud against the wire
-//          limit, and a long watch of two values at 0.1 s with its memory and CPU
+//   watch  samples a second with --interval 0 at 9600 and 115200 baud (a pseudo-terminal
+//          has no line time, so no wire limit is set against them), and a long watch of
+//          two values at 0.1 s with its memory and CPU
 #include "bench_support.h"
 #include "register_table.h"
 #include "sim_process.h"
@@ -79,8 +80,7 @@ int main(int argc, char** argv) {
     std::printf("scan.predicted_ms %.0f\n", predicted);
     std::printf("scan.vs_prediction %.3f\n", bench::Median(one) / predicted);
 
-    // watch --interval 0: ch1 and ch2 in one frame, request 8 and answer 9 bytes, and the
-    // 3.5 characters of silence after each.
+    // watch --interval 0: ch1 and ch2 in one frame.
     for (int baud : {9600, 115200}) {
         SimProcess sim({"--baud", std::to_string(baud)}, 0);
         QByteArray out;
@@ -90,9 +90,7 @@ int main(int argc, char** argv) {
                 &out);
         const double samples = static_cast<double>(out.count('\n'));
         const double rate = samples / (ms / 1000.0);
-        const double limit = 1.0 / ((8 + 9 + 2 * 3.5) * 10.0 / baud);
-        std::printf("watch.rate_%d %.1f samples/s, wire limit %.1f, ratio %.2f\n", baud, rate,
-                    limit, rate / limit);
+        std::printf("watch.rate_%d %.1f samples/s\n", baud, rate);
     }
 
     // The long watch: two values every 0.1 s.

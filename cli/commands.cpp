@@ -10,7 +10,7 @@
 #include "stop_signal.h"
 #include "text_table.h"
 #ifdef TM60_SERVE
-#include "serve.h"
+#include "serve_program.h"
 #endif
 #include "value_io.h"
 #include "values.h"
@@ -581,10 +581,6 @@ int Dispatch(const Options& o) {
         return Scan(o);
     if (o.command == "raw")
         return Raw(o);
-#ifdef TM60_SERVE
-    if (o.command == "serve")
-        return Serve(o);
-#endif
     if (o.command == "watch")
         return Watch(o);
     Error("unknown command '" + o.command + "'");
@@ -594,6 +590,12 @@ int Dispatch(const Options& o) {
 } // namespace
 
 int RunCommand(const Options& o) {
+#ifdef TM60_SERVE
+    // Before the signals are caught: until the program has replaced this one, a signal
+    // ends it as any program.
+    if (o.command == "serve")
+        return RunServeProgram(o);
+#endif
     // SIGINT and SIGTERM end every command; watch's normal stop is one.
     CatchStopSignals();
     const int status = Dispatch(o);

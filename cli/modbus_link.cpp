@@ -42,6 +42,7 @@ char ParityLetter(const std::string& p) {
     return p == "odd" ? 'O' : p == "even" ? 'E' : 'N';
 }
 
+#ifndef _WIN32
 std::string OpenError(const PortName& p, int err) {
     switch (err) {
     case ENOENT:
@@ -62,6 +63,25 @@ std::string OpenError(const PortName& p, int err) {
         return "cannot open " + p.shown + ": " + std::strerror(err);
     }
 }
+#else
+std::string WindowsOpenError(const PortName& p, const std::string& where, DWORD e) {
+    switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return p.shown + " does not exist: is the adapter plugged in? (Device Manager, "
+                         "Ports (COM & LPT))";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return p.shown + " is busy: another program has it open";
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NOT_SUPPORTED:
+        // The port opened; its driver refused the line setting.
+        return "cannot set " + where + ": the port's driver refuses it";
+    default:
+        return "cannot open " + p.shown + ": Windows error " + std::to_string(e);
+    }
+}
+#endif
 
 // The host of a gateway resolves, or the message says it does not.
 bool Resolves(const PortName& p, std::string& error) {
@@ -183,17 +203,19 @@ std::unique_ptr<ModbusLink> ModbusLink::Open(const Options& o, std::string& erro
     if (modbus_connect(ctx) != 0) {
         const int err = errno;
 #ifdef _WIN32
-        const bool busy = !port->tcp && ::GetLastError() == ERROR_ACCESS_DENIED;
-#else
-        const bool busy = false;
+        // libmodbus leaves errno alone on a Windows port; the system's error tells.
+        const DWORD winError = ::GetLastError();
 #endif
         modbus_free(ctx);
-        if (busy)
-            error = port->shown + " is busy: another program has it open";
+        if (port->tcp)
+            error = "cannot reach " + where + ": " + std::strerror(err) +
+                    " (is the gateway on and the address right?)";
         else
-            error = port->tcp ? "cannot reach " + where + ": " + std::strerror(err) +
-                                    " (is the gateway on and the address right?)"
-                              : OpenError(*port, err);
+#ifdef _WIN32
+            error = WindowsOpenError(*port, where, winError);
+#else
+            error = OpenError(*port, err);
+#endif
         return nullptr;
     }
     auto fail = [&](const std::string& message) {
@@ -244,31 +266,42 @@ void ModbusLink::WaitForSilence() const {
             std::min<Clock::duration>(until - now, std::chrono::milliseconds(kSliceMs)));
 }
 
-bool ModbusLink::WaitForAnswer(int timeoutMs) const {
+int ModbusLink::ReceiveAnswer(std::uint8_t* rsp, int& err) const {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(o_.timeoutMs);
 #ifdef _WIN32
-    // No descriptor to wait on: libmodbus waits the whole time-out itself.
-    modbus_set_response_timeout(ctx_, static_cast<std::uint32_t>(timeoutMs / 1000),
-                                static_cast<std::uint32_t>(timeoutMs % 1000) * 1000);
-    return !StopAsked();
+    // No descriptor to wait on: libmodbus waits for the first byte itself, one slice at a
+    // time, so that a stop is seen within a slice.
+    for (;;) {
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        const int slice = static_cast<int>(std::clamp<long long>(left, 1, kSliceMs));
+        modbus_set_response_timeout(ctx_, 0, static_cast<std::uint32_t>(slice) * 1000);
+        const int n = modbus_receive_confirmation(ctx_, rsp);
+        err = errno;
+        const bool nothing = n < 0 && err == ETIMEDOUT && rsp[0] == 0 && rsp[1] == 0;
+        if (!nothing || StopAsked() || left <= slice)
+            return n;
+    }
 #else
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     pollfd p{modbus_get_socket(ctx_), POLLIN, 0};
     while (!StopAsked()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0)
-            return false;
+            break;
         const int slice = static_cast<int>(std::min<long long>(left.count(), kSliceMs));
         const int ready = ::poll(&p, 1, slice);
-        if (ready > 0) {
+        // Ready, or an error that the read reports.
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
             // The answer has begun: libmodbus reads it with its byte time-out.
             modbus_set_response_timeout(ctx_, 0, kByteTimeoutMs * 1000);
-            return true;
+            const int n = modbus_receive_confirmation(ctx_, rsp);
+            err = errno;
+            return n;
         }
-        if (ready < 0 && errno != EINTR)
-            return true; // let the read report it
     }
-    return false;
+    err = ETIMEDOUT;
+    return -1;
 #endif
 }
 
@@ -302,7 +335,11 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
             return r;
         }
         lineFree_ = Clock::now() + charTime_ * static_cast<int>(wire.size());
-        if (!WaitForAnswer(o_.timeoutMs)) {
+        std::uint8_t rsp[MODBUS_MAX_ADU_LENGTH] = {};
+        int err = 0;
+        const int n = ReceiveAnswer(rsp, err);
+        if (n < 0 && err == ETIMEDOUT && rsp[0] == 0 && rsp[1] == 0) {
+            // Nothing came.
             if (StopAsked()) {
                 r.status = ExchangeResult::Stopped;
                 r.message = "stopped";
@@ -310,9 +347,6 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
             }
             continue;
         }
-        std::uint8_t rsp[MODBUS_MAX_ADU_LENGTH] = {};
-        const int n = modbus_receive_confirmation(ctx_, rsp);
-        const int err = errno;
         lineFree_ = Clock::now(); // an answer: our request has left the wire
         if (n < 0 && Gone(err)) {
             r.status = ExchangeResult::LineFailed;
@@ -320,8 +354,6 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
             r.message = "the line is gone (" + where_ + "): " + std::strerror(err);
             return r;
         }
-        if (n < 0 && err == ETIMEDOUT && rsp[0] == 0 && rsp[1] == 0)
-            continue; // nothing came after all
         // libmodbus drops an answer of another station with 0, and a bad CRC with -1;
         // the bytes it read are in rsp either way.
         const std::size_t available = n > 0 ? static_cast<std::size_t>(n) : sizeof rsp;

@@ -59,8 +59,10 @@ private:
     ModbusLink(_modbus* ctx, Options o, std::string where, bool tcp);
     void Monitor(const char* direction, const std::uint8_t* bytes, std::size_t n) const;
     void WaitForSilence() const;
-    // True when the first byte of an answer is there; false on time-out or a stop.
-    bool WaitForAnswer(int timeoutMs) const;
+    // Reads an answer into rsp (zeroed by the caller) within the time-out: its length, or -1
+    // with errno's value in err; -1 with ETIMEDOUT and rsp untouched when nothing came in
+    // time or a stop came first.
+    int ReceiveAnswer(std::uint8_t* rsp, int& err) const;
 
     _modbus* ctx_;
     Options o_;

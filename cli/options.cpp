@@ -2,6 +2,7 @@
 
 #include "exit_status.h"
 #include "line_rate.h"
+#include "output.h"
 #include "port_name.h"
 #include "register_table.h"
 
@@ -110,8 +111,10 @@ CLI::Validator WholeNumber(long long lo, long long hi) {
             char* end = nullptr;
             errno = 0;
             const long long n = std::strtoll(s.c_str(), &end, 10);
-            if (end != s.c_str() && *end == '\0' && errno == 0 && n >= lo && n <= hi)
+            if (end != s.c_str() && *end == '\0' && errno == 0 && n >= lo && n <= hi) {
+                s = std::to_string(n); // CLI11 would read "010" as octal
                 return std::string();
+            }
             if (lo == 1 && hi == LLONG_MAX)
                 return s + " is not a positive whole number";
             return s + " is not a whole number from " + std::to_string(lo) + " to " +
@@ -157,13 +160,15 @@ int ParseOptions(int argc, char** argv, Options& o) {
                    "a device path (/dev/ttyUSB0, /dev/serial/by-id/...), COMn (the window's "
                    "numbering, TM60_PORTS included), or tcp://HOST[:PORT] (502 by default)");
     app.add_option("-b,--baud", o.baud, "baud rate: one of the module's, " + RatesText())
-        ->check(CLI::Validator(
+        ->transform(CLI::Validator(
             [](std::string& s) {
                 char* end = nullptr;
                 const long rate = std::strtol(s.c_str(), &end, 10);
-                return *end == '\0' && end != s.c_str() && IsModuleRate(static_cast<int>(rate))
-                           ? std::string()
-                           : s + " is no rate of the module (" + RatesText() + ")";
+                if (*end != '\0' || end == s.c_str() || rate != static_cast<int>(rate) ||
+                    !IsModuleRate(static_cast<int>(rate)))
+                    return s + " is no rate of the module (" + RatesText() + ")";
+                s = std::to_string(rate); // CLI11 would read "09600" as octal
+                return std::string();
             },
             "RATE"));
     app.add_option("--parity", o.parity, Either(ParityNames()))
@@ -172,7 +177,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("-a,--address", o.address,
                    "station address 0-" + std::to_string(protocol::kLastStation) +
                        "; 0 reaches the single module on a line")
-        ->check(WholeNumber(0, protocol::kLastStation));
+        ->transform(WholeNumber(0, protocol::kLastStation));
     app.add_option("-m,--model", o.model,
                    Either(ModelLetters()) +
                        ": decides the offset registers, the sensor list and which "
@@ -180,8 +185,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->check(CLI::IsMember(ModelLetters()));
     app.add_flag("--fine", o.fine, "channel temperatures from the 0.01 degree registers");
     app.add_option("--timeout", o.timeoutMs, "answer time-out in ms (scan: the rate's own minimum)")
-        ->check(WholeNumber(1, 60000));
-    app.add_option("--retries", o.retries, "tries after the first")->check(WholeNumber(0, 100));
+        ->transform(WholeNumber(1, 60000));
+    app.add_option("--retries", o.retries, "tries after the first")->transform(WholeNumber(0, 100));
     app.add_flag("--rs485", o.rs485, "the serial driver's RS-485 mode");
     app.add_option("--rts", o.rts, "RTS up or down while a frame is sent")
         ->check(CLI::IsMember({"up", "down"}));
@@ -246,7 +251,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
                      "seconds between samples; 0: as fast as the line allows")
         ->check(Seconds(0.0, 86400.0, true));
     watch->add_option("--count", o.count, "stop after this many samples")
-        ->check(WholeNumber(1, LLONG_MAX));
+        ->transform(WholeNumber(1, LLONG_MAX));
     watch->add_option("--duration", o.duration, "stop after this many seconds")
         ->check(Seconds(0.0, 1e9, false));
     watch->add_option("--csv", o.csv, "also write the samples to this CSV file");
@@ -255,7 +260,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->add_option("--max-missed", o.maxMissed,
                      "stop with exit status 1 after this many missed samples in a row at one "
                      "address")
-        ->check(WholeNumber(1, LLONG_MAX));
+        ->transform(WholeNumber(1, LLONG_MAX));
     watch->add_option("--address", o.watchAddresses,
                       "comma-separated station addresses to poll in turn (default: -a)");
 #ifdef TM60_SERVE
@@ -284,7 +289,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        // Through Out(), so that a failed write is seen: CLI11 flushes std::cout itself.
+        Out(std::string(e.what()) + "\n");
+        return kDone;
     } catch (const CLI::ParseError& e) {
         const auto extras = app.remaining();
         if (app.get_subcommands().empty() && !extras.empty())
@@ -296,6 +303,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return kUsage;
     }
     o.command = app.get_subcommands().front()->get_name();
+    o.arguments.assign(argv, argv + argc);
     if (o.command == "raw")
         o.rawCommand = raw->get_subcommands().front()->get_name();
     o.timeoutGiven = app.count("--timeout") > 0;

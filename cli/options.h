@@ -22,6 +22,9 @@ struct Options {
     bool json = false;
     bool verbose = false;
 
+    // The command line as given, for the program serve runs.
+    std::vector<std::string> arguments;
+
     std::string command;
     std::string rawCommand;        // raw: "read" or "write"
     std::vector<std::string> args; // value names, NAME=VALUE pairs or a file

@@ -37,7 +37,10 @@ std::optional<PortName> ResolvePort(const std::string& text, std::string& error)
             return std::nullopt;
         }
         p.device = path;
+#ifndef _WIN32
+        // The device behind the number; on Windows that is COMn itself.
         p.shown = text + " (" + p.device + ")";
+#endif
         return p;
     }
     p.device = text;

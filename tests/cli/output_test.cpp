@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FullCase{"ReadPlain", {"read", "ch1"}, true},
                     FullCase{"BackupToStdout", {"-m", "N", "backup", "-"}, true},
                     FullCase{"Watch", {"watch", "--count", "2", "--interval", "0"}, true},
-                    FullCase{"Names", {"names"}, false}),
+                    FullCase{"Names", {"names"}, false}, FullCase{"Help", {"--help"}, false},
+                    FullCase{"Version", {"--version"}, false}),
     [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Output, WatchOntoAFullDeviceWithAppend) {

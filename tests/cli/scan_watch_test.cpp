@@ -232,6 +232,8 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
         const auto rows = ParseCsv(ReadWhole(csv));
         ASSERT_EQ(rows.size(), 3u);
         for (std::size_t i = 1; i < rows.size(); ++i) {
+            // The reasons hold commas: quoted, they stay one cell.
+            ASSERT_EQ(rows[i].size(), rows[0].size()) << ReadWhole(csv);
             EXPECT_EQ(rows[i][2], f.status == 0 ? "error" : "");
             EXPECT_NE(rows[i][4].find(f.error), std::string::npos) << rows[i][4];
         }

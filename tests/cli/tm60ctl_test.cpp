@@ -2,6 +2,7 @@
 // TCP: every command, every value under each model, the sentinel, each exit status with
 // the simulator's faults, refused writes and restores that send nothing.
 #include "ctl_run.h"
+#include "pty_pair.h"
 #include "sim_process.h"
 #include "values.h"
 
@@ -455,6 +456,30 @@ TEST(CtlResetWait, TheModuleIsPoweredUpDuringTheWait) {
     EXPECT_EQ(RunCtl({"-p", sim.link(), "-a", "1", "read", "address"}).out, "address  1\n");
 }
 
+// The module echoes the reset, then answers at neither the reset setting nor its old one
+// (it went off the line): exit 1, naming both.
+TEST(CtlResetComm, AnEchoAndThenNoAnswerAtEitherSettingIsStatusOne) {
+    PtyPair line;
+    ASSERT_TRUE(line.ok());
+    std::vector<unsigned char> request;
+    std::thread module([&] {
+        request = line.Read(8, std::chrono::seconds(20));
+        line.Write(request); // a write (06) is echoed as it came
+    });
+    const CtlRun r = RunCtl(
+        {"-p", line.slavePath(), "-b", "19200", "-a", "3", "--timeout", "200", "reset-comm"});
+    module.join();
+    ASSERT_EQ(request.size(), 8u);
+    EXPECT_EQ(request[0], 3);
+    EXPECT_EQ(request[1], 0x06);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("after the reset the module answers neither at 9600 8N1, address 1 nor "
+                         "at 19200 8N1, address 3"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 struct Usage {
     const char* name;
     std::vector<std::string> args;
@@ -494,6 +519,54 @@ INSTANTIATE_TEST_SUITE_P(
                           "--max-missed: x is not a positive whole number"},
                     Usage{"UnknownCommand", {"-p", "/x", "bogus"}, "unknown command 'bogus'"}),
     [](const testing::TestParamInfo<Usage>& info) { return std::string(info.param.name); });
+
+struct LeadingZeros {
+    const char* name;
+    std::vector<std::string> sim;
+    std::vector<std::string> args;
+    std::string firstLine; // of stdout
+    std::size_t lines;
+};
+
+void PrintTo(const LeadingZeros& z, std::ostream* os) {
+    *os << z.name;
+}
+
+class CtlLeadingZeros : public testing::TestWithParam<LeadingZeros> {};
+
+// A number with a leading zero is decimal, as a user means it: CLI11 alone reads "010" as
+// octal 8 and "02400" as 1280, and refuses "08".
+TEST_P(CtlLeadingZeros, AreDecimal) {
+    SimProcess sim(GetParam().sim, 0);
+    ASSERT_TRUE(sim.running());
+    std::vector<std::string> args{"-p", sim.link()};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const CtlRun r = RunCtl(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::stringstream out(r.out);
+    std::string first;
+    std::getline(out, first);
+    EXPECT_NE(first.find(GetParam().firstLine), std::string::npos) << r.out;
+    std::size_t lines = first.empty() ? 0 : 1;
+    for (std::string line; std::getline(out, line);)
+        ++lines;
+    EXPECT_EQ(lines, GetParam().lines) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CtlLeadingZeros,
+    testing::Values(
+        LeadingZeros{"Address", {"--address", "10"}, {"-a", "010", "read", "address"}, "10", 1},
+        LeadingZeros{"Baud", {"--baud", "2400"}, {"-b", "02400", "read", "baud"}, "2400", 1},
+        LeadingZeros{
+            "SimulatorBaud", {"--baud", "02400"}, {"-b", "2400", "read", "baud"}, "2400", 1},
+        LeadingZeros{"TimeoutAndRetries",
+                     {},
+                     {"--timeout", "0300", "--retries", "08", "read", "address"},
+                     "1",
+                     1},
+        LeadingZeros{"Count", {}, {"watch", "ch1", "--interval", "0", "--count", "010"}, "25", 10}),
+    [](const testing::TestParamInfo<LeadingZeros>& info) { return std::string(info.param.name); });
 
 // Columns as a terminal shows them: the code points before the text at `at`.
 std::size_t Column(const std::string& line, std::size_t at) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tm60ctl.exe under Wine against tm60-sim, through Wine's serial layer: the simulators'
 # ptys are Wine's COM5 and COM6. Read with --json, a write and its read-back, no answer,
-# backup and restore, a scan over both ports, and a short watch to CSV.
+# a missing port, Ctrl-C during a wait, backup and restore, a scan over both ports, and a
+# short watch to CSV.
 # Usage: e2e_wine_test.sh TM60CTL_EXE TM60SIM WINEPREFIX
 set -euo pipefail
 exe=$1 sim=$2
@@ -40,6 +41,23 @@ ctl -p COM5 -a 9 --retries 0 --timeout 200 read ch1 >/dev/null || status=$?
 expect "no answer, exit status" 1 "$status"
 grep -q 'no answer from address 9 on COM5' "$work/err" || fail "no answer: $(cat "$work/err")"
 
+status=0
+ctl -p COM9 read ch1 >/dev/null || status=$?
+expect "a missing port, exit status" 1 "$status"
+expect "a missing port" "tm60ctl: COM9 does not exist: is the adapter plugged in? (Device Manager, Ports (COM & LPT))" \
+  "$(tr -d '\r' <"$work/err")"
+
+# Ctrl-C while an answer is awaited: the wait ends at once, not at its time-out.
+start=$(date +%s%N)
+"$wine" "$exe" -p COM5 -a 9 --retries 0 --timeout 20000 read ch1 >/dev/null 2>"$work/err" & ctl_pid=$!
+sleep 2
+kill -INT "$ctl_pid"
+status=0
+wait "$ctl_pid" || status=$?
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+expect "Ctrl-C during the wait, exit status" 130 "$status"
+[ "$elapsed" -lt 12000 ] || fail "Ctrl-C ended the 20 s wait only after $elapsed ms"
+
 ctl -p COM5 -m N backup "$work/backup.json" >/dev/null || fail "backup: $(cat "$work/err")"
 grep -q '"offset1": 0.5' "$work/backup.json" || fail "backup: $(cat "$work/backup.json")"
 ctl -p COM5 -m N write offset1=-1 >/dev/null || fail "write: $(cat "$work/err")"
@@ -56,4 +74,4 @@ rows=$(tr -d '\r' <"$work/watch.csv")
 expect "csv header" 'time,address,ch1,ch2,error' "$(head -1 <<<"$rows")"
 expect "csv rows" 4 "$(wc -l <<<"$rows" | tr -d ' ')"
 grep -q ',1,25,25.3,$' <<<"$(sed -n 2p <<<"$rows")" || fail "csv row: $(sed -n 2p <<<"$rows")"
-echo "windows: tm60ctl.exe under Wine: read, write, no answer, backup, restore, scan, watch: ok"
+echo "windows: tm60ctl.exe under Wine: read, write, no answer, missing port, Ctrl-C, backup, restore, scan, watch: ok"

@@ -21,7 +21,8 @@ link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/tm60
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tm60tool'
 files=(tm60tool.exe tm60ctl.exe README.txt SOURCE.txt uninstall.exe licences/tm60tool.txt
        licences/Qt-LGPL-3.0.txt licences/libmodbus.txt licences/mingw-w64-runtime.txt
-       licences/gcc-runtime.txt licences/CLI11.txt licences/nlohmann-json.txt)
+       licences/gcc-runtime.txt licences/CLI11.txt licences/nlohmann-json.txt
+       licences/libmodbus-changes.txt)
 
 "$wine" "$setup" /S || fail "the silent install failed"
 "$server" -w

@@ -112,18 +112,26 @@ std::vector<int> Addresses(const std::string& v) {
     return out;
 }
 
-const CLI::Validator kNonNegative(
-    [](std::string& v) {
-        int n = 0;
-        return ToInt(v, n) && n >= 0 ? std::string() : std::string("needs a non-negative number");
-    },
-    "N");
+// Decimal whole numbers from `lo`; CLI11 alone would read "010" as octal.
+CLI::Validator Decimal(int lo, const char* what) {
+    return CLI::Validator(
+        [lo, what](std::string& v) {
+            int n = 0;
+            if (!ToInt(v, n) || n < lo)
+                return std::string(what);
+            v = std::to_string(n);
+            return std::string();
+        },
+        "N");
+}
+
+const CLI::Validator kNonNegative = Decimal(0, "needs a non-negative number");
 
 void AddFaults(CLI::App& app, Faults& f) {
     app.add_flag("--silent", f.silent);
     app.add_flag("--bad-crc", f.badCrc);
-    app.add_option("--exception", f.exception)->check(kNonNegative);
-    app.add_option("--split", f.splitMs)->check(kNonNegative);
+    app.add_option("--exception", f.exception)->transform(kNonNegative);
+    app.add_option("--split", f.splitMs)->transform(kNonNegative);
     app.add_flag("--noise", f.noise);
     app.add_option("--noise-delay", f.noiseDelayMs)->check(kNonNegative);
     app.add_flag("--noise-before", f.noiseBefore);
@@ -195,7 +203,7 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         o.address = addresses.front();
         o.moreAddresses.assign(addresses.begin() + 1, addresses.end());
     });
-    app.add_option("--baud", o.baud)->check(CLI::PositiveNumber);
+    app.add_option("--baud", o.baud)->transform(Decimal(1, "needs a positive number"));
     app.add_option_function<std::string>("--parity", [&](const std::string& v) {
         const auto code = protocol::ParityCodeOf(v);
         if (!code)
