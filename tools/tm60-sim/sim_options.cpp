@@ -50,6 +50,7 @@ std::string Usage() {
         "  --exception CODE      answer every request with Modbus exception CODE\n"
         "  --split MS            send each reply in two bursts MS milliseconds apart\n"
         "  --noise               three stray bytes one second after each reply\n"
+        "  --noise-delay MS      with --noise: MS milliseconds after it instead\n"
         "  --noise-before        three stray bytes right before each reply, in its burst\n"
         "  --noise-after         three stray bytes right after each reply, in its burst\n"
         "  --double              each reply sent twice, back to back\n"
@@ -139,6 +140,7 @@ void AddFaults(CLI::App& app, Faults& f) {
     app.add_option("--exception", f.exception)->transform(kNonNegative);
     app.add_option("--split", f.splitMs)->transform(kNonNegative);
     app.add_flag("--noise", f.noise);
+    app.add_option("--noise-delay", f.noiseDelayMs)->check(kNonNegative);
     app.add_flag("--noise-before", f.noiseBefore);
     app.add_flag("--noise-after", f.noiseAfter);
     app.add_flag("--double", f.doubled);

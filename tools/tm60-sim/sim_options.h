@@ -11,7 +11,8 @@ struct Faults {
     bool badCrc = false;
     int exception = 0;        // Modbus exception code to answer with, 0 = none
     int splitMs = 0;          // reply in two bursts this far apart
-    bool noise = false;       // stray bytes one second after a reply
+    bool noise = false;       // stray bytes some time after a reply
+    int noiseDelayMs = 1000;  // that time
     bool noiseBefore = false; // stray bytes glued to the front of a reply
     bool noiseAfter = false;  // stray bytes glued to its end
     bool doubled = false;     // the reply twice in one burst

@@ -103,6 +103,8 @@ void Simulator::RenewContext() {
 }
 
 bool Simulator::Start(std::string& error) {
+    // Before the link appears: a client that sees the link may switch the faults at once.
+    control_.Prime();
     if (!line_.Open(o_.link, module_.line().baud, error))
         return false;
     // A socket pair, so that libmodbus's TCP send works on it as its RTU write does.
@@ -111,7 +113,6 @@ bool Simulator::Start(std::string& error) {
         return false;
     }
     ::fcntl(capture_[0], F_SETFL, ::fcntl(capture_[0], F_GETFL) | O_NONBLOCK);
-    control_.Prime();
     if (!o_.tcpHost.empty() && !ListenTcp(error))
         return false;
     ctx_ = NewContext();
@@ -212,7 +213,7 @@ void Simulator::Serve(std::uint8_t* req, int length, SimModule& module) {
         line_.WriteAll(reply.data(), reply.size());
     }
     if (f.noise)
-        noiseAt_ = Clock::now() + std::chrono::seconds(1);
+        noiseAt_ = Clock::now() + std::chrono::milliseconds(f.noiseDelayMs);
 
     // Address and line changes take effect for the next request.
     const LineSetting& l = module_.line();
