@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "exit_status.h"
+#include "firmware_codes_in_use.h"
 #include "modbus_link.h"
 #include "output.h"
 #include "raw.h"
@@ -10,7 +11,7 @@
 #include "stop_signal.h"
 #include "text_table.h"
 #ifdef TM60_SERVE
-#include "serve.h"
+#include "serve_program.h"
 #endif
 #include "value_io.h"
 #include "values.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,6 +27,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace cli {
 
@@ -229,17 +232,18 @@ int Write(const Options& o) {
 }
 
 int Restart(const Options& o) {
-    const protocol::WriteId op = protocol::WriteOf("restart");
     const char* what = "restart";
+    const CodeInUse code = FirmwareCodesInUse(o).restart;
     protocol::WriteInput in;
     in.station = static_cast<std::uint8_t>(o.address);
-    const protocol::WritePlan plan = protocol::PlanWrite(op, in);
+    const protocol::WritePlan plan = protocol::PlanWrite(
+        protocol::WriteOf("restart"), in, {code.code, protocol::kDefaultCommResetCode});
     auto link = OpenLine(o);
     if (!link)
         return kNoAnswer;
     const ExchangeResult r = link->Exchange(plan.request);
     if (r.status != ExchangeResult::Ok) {
-        Error(std::string(what) + ": " + r.message);
+        Error(std::string(what) + ": " + r.message + CodeHint(r, code, what));
         return StatusOf(r);
     }
     Out(o.json ? std::string("{\"restarted\":true}\n") : std::string("restarted\n"));
@@ -546,6 +550,7 @@ int Names(const Options& o) {
         Out(out.dump() + "\n");
         return kDone;
     }
+    const CodesInUse codes = FirmwareCodesInUse(o);
     // Columns by what a terminal shows: °C and Ω take one column each.
     std::vector<std::size_t> widths(table.front().size(), 0);
     for (const auto& row : table)
@@ -557,6 +562,12 @@ int Names(const Options& o) {
             line += c + 1 < row.size() ? Padded(row[c], widths[c] + 2) : row[c];
         Out(line + "\n");
     }
+    Out("\ncommand     register  code    from\n");
+    for (const auto& [name, row, c] : {std::tuple{"restart", "restart", codes.restart},
+                                       std::tuple{"reset-comm", "comm-reset", codes.commReset}})
+        Out(std::string(name) + std::string(12 - std::strlen(name), ' ') +
+            Hex4(protocol::Row(protocol::Id(row)).plain.address) + "    " +
+            protocol::CodeWordText(c.code) + "  " + c.from + "\n");
     return kDone;
 }
 
@@ -581,10 +592,6 @@ int Dispatch(const Options& o) {
         return Scan(o);
     if (o.command == "raw")
         return Raw(o);
-#ifdef TM60_SERVE
-    if (o.command == "serve")
-        return Serve(o);
-#endif
     if (o.command == "watch")
         return Watch(o);
     Error("unknown command '" + o.command + "'");
@@ -594,6 +601,12 @@ int Dispatch(const Options& o) {
 } // namespace
 
 int RunCommand(const Options& o) {
+#ifdef TM60_SERVE
+    // Before the signals are caught: until the program has replaced this one, a signal
+    // ends it as any program.
+    if (o.command == "serve")
+        return RunServeProgram(o);
+#endif
     // SIGINT and SIGTERM end every command; watch's normal stop is one.
     CatchStopSignals();
     const int status = Dispatch(o);

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "exit_status.h"
+#include "firmware_codes.h"
 #include "line_rate.h"
 #include "output.h"
 #include "port_name.h"
@@ -27,6 +28,12 @@ constexpr const char* kFooter =
 value out of range (nothing was sent); 3 the module answered with an exception; 4 a
 read-back after a write differs; 5 the output could not be written; 130 stopped by
 SIGINT or SIGTERM.
+
+Firmware codes: restart and reset-comm write the module firmware's restart and
+communication-reset codes: --restart-code and --reset-code, else RestartCode and
+CommResetCode in group [Config] of the window's settings (~/.config/tm60tool.conf, or
+$XDG_CONFIG_HOME/tm60tool.conf; the registry on Windows), else 0x5AA5 and 0xA55A.
+tm60ctl names shows the codes in use; -v shows the frames sent.
 
 Examples:
   tm60ctl -p /dev/ttyUSB0 read
@@ -194,6 +201,20 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_flag(
         "-v,--verbose", o.verbose,
         "one line per frame on stderr: ms since the start, tx or rx, the bytes on the wire");
+    const CLI::Validator hexWord(
+        [](const std::string& v) {
+            return protocol::ParseCodeWord(v) ? std::string()
+                                              : "takes a hex word such as 0x5AA5, not " + v;
+        },
+        "0xHHHH");
+    app.add_option("--restart-code", o.restartCode,
+                   "the module firmware's restart code (default: RestartCode of the window's "
+                   "settings, else 0x5AA5)")
+        ->check(hexWord);
+    app.add_option("--reset-code", o.resetCode,
+                   "its communication-reset code (default: CommResetCode of the window's "
+                   "settings, else 0xA55A)")
+        ->check(hexWord);
 
     auto* read =
         app.add_subcommand("read", "print values; without names, every value the model offers");
@@ -303,6 +324,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return kUsage;
     }
     o.command = app.get_subcommands().front()->get_name();
+    o.arguments.assign(argv, argv + argc);
     if (o.command == "raw")
         o.rawCommand = raw->get_subcommands().front()->get_name();
     o.timeoutGiven = app.count("--timeout") > 0;

@@ -21,6 +21,13 @@ struct Options {
     std::string rts; // "", "up", "down"
     bool json = false;
     bool verbose = false;
+    // The firmware's restart and communication-reset codes as given ("0x5AA5"); empty:
+    // the window's settings, else the default.
+    std::string restartCode;
+    std::string resetCode;
+
+    // The command line as given, for the program serve runs.
+    std::vector<std::string> arguments;
 
     std::string command;
     std::string rawCommand;        // raw: "read" or "write"

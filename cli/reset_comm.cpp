@@ -1,6 +1,7 @@
 #include "reset_comm.h"
 
 #include "exit_status.h"
+#include "firmware_codes_in_use.h"
 #include "modbus_link.h"
 #include "output.h"
 #include "stop_signal.h"
@@ -43,7 +44,7 @@ std::string Where(const Options& o, int address) {
 
 // Sends the reset until it is echoed: once, or with --wait every 100 ms until the time
 // is up, while the technician powers the module up.
-int SendUntilEchoed(const Options& o, const protocol::Request& request) {
+int SendUntilEchoed(const Options& o, const protocol::Request& request, const CodeInUse& code) {
     const bool waiting = o.waitSeconds > 0;
     Options sending = o;
     if (waiting) {
@@ -77,7 +78,8 @@ int SendUntilEchoed(const Options& o, const protocol::Request& request) {
             Error("communication reset: " + r.message +
                   (waiting
                        ? "; no echo within " + std::to_string(std::llround(o.waitSeconds)) + " s"
-                       : " (the reset works only within 2 s of the module's power-up)"));
+                       : " (the reset works only within 2 s of the module's power-up)") +
+                  CodeHint(r, code, "communication reset"));
             return link ? StatusOf(r) : kNoAnswer;
         }
         if (bar) {
@@ -102,11 +104,13 @@ int SendUntilEchoed(const Options& o, const protocol::Request& request) {
 } // namespace
 
 int ResetComm(const Options& o) {
+    const CodeInUse code = FirmwareCodesInUse(o).commReset;
     protocol::WriteInput in;
     in.station = static_cast<std::uint8_t>(o.address);
     // The line checks the echo against the request.
-    const protocol::WritePlan plan = protocol::PlanWrite(protocol::WriteOf("comm-reset"), in);
-    if (const int sent = SendUntilEchoed(o, plan.request))
+    const protocol::WritePlan plan = protocol::PlanWrite(
+        protocol::WriteOf("comm-reset"), in, {protocol::kDefaultRestartCode, code.code});
+    if (const int sent = SendUntilEchoed(o, plan.request, code))
         return sent;
     // The echo says nothing of whether the module took the reset: ask it.
     Options reset = o;

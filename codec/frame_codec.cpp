@@ -31,6 +31,10 @@ std::vector<std::string_view> Split(std::string_view s, std::string_view delimit
     }
 }
 
+const char kUpperHex[] = "0123456789ABCDEF";
+
+} // namespace
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -40,10 +44,6 @@ int HexDigit(char c) {
         return c - 'a' + 10;
     return -1;
 }
-
-const char kUpperHex[] = "0123456789ABCDEF";
-
-} // namespace
 
 std::optional<ByteArray> GetByteArrForHexString(std::string_view inHexString,
                                                 std::string_view Delimiter) {

@@ -42,5 +42,8 @@ std::optional<ByteArray> CompleteFrame(std::string_view commandText);
 // -200 -> "38").
 std::string ByteText(std::int64_t x);
 
+// The value of a hex digit (either case), -1 for any other character.
+int HexDigit(char c);
+
 // A 16-bit value as "HH LL", high byte first, two's complement (-200 -> "FF 38").
 std::string WordText(std::int64_t v);

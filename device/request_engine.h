@@ -5,6 +5,7 @@
 // it.
 #pragma once
 
+#include "firmware_codes.h"
 #include "frame_codec.h"
 #include "reads.h"
 #include "request.h"

@@ -4,6 +4,7 @@
 // place where a register address, a request code or a code-table entry is spelled.
 #pragma once
 
+#include "firmware_codes.h"
 #include "value_row.h"
 
 #include <cstddef>
@@ -62,10 +63,6 @@ constexpr ReadGroup kBValueAll{28, 2, true};
 constexpr ReadGroup kOffsetAll{39, 2, true};
 constexpr ReadGroup kNtcAll{58, 2, false};
 
-// Firmware constants of the restart and the communication reset.
-constexpr std::uint16_t kRestartCode = 0x5AA5;
-constexpr std::uint16_t kCommResetCode = 0xA55A;
-
 using E = Encoding;
 using T = Type;
 
@@ -102,9 +99,9 @@ inline constexpr ValueRow kTable[] = {
         .SimStart(10000),
     Value("ntc2", T::Unsigned, 0x0669, 1, N).For(kOhms, kWordRange).Read(51).InGroup(kNtcAll)
         .SimStart(10050),
-    Value("restart", T::Command, 0x0025).Written(E::Command).Constant(kRestartCode),
+    Value("restart", T::Command, 0x0025).Written(E::Command).Constant(kDefaultRestartCode),
     Value("comm-reset", T::Command, 0x0109).Written(E::Command, 4).EchoChecked()
-        .Constant(kCommResetCode),
+        .Constant(kDefaultCommResetCode),
     Value("probe-block", T::Block, 0x0000),
 };
 // clang-format on

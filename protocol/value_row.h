@@ -92,7 +92,7 @@ struct ValueRow {
     ReadGroup group;           // the window's button reading it with its neighbours
     bool pairWrite = false;    // the window's button writing it with the next row (10)
     bool echoChecked = false;  // the answer to the write is checked against it
-    std::uint16_t command = 0; // the firmware constant of a Command value
+    std::uint16_t command = 0; // a Command value's default firmware constant (firmware_codes.h)
     double simStart = 0;       // in the value's unit: what a fresh simulated module holds
 
     constexpr bool readable() const { return type != Type::Command && type != Type::Block; }

@@ -7,6 +7,9 @@ namespace protocol {
 
 namespace {
 
+constexpr ValueId kRestart = Id("restart");
+constexpr ValueId kCommReset = Id("comm-reset");
+
 // A 16-bit two's complement word.
 std::uint16_t Word(std::int64_t v) {
     return static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFFu);
@@ -52,7 +55,7 @@ std::optional<std::uint16_t> EncodeNumber(const ValueRow& row, const Place& plac
     return std::nullopt;
 }
 
-WritePlan PlanWrite(WriteId write, const WriteInput& in) {
+WritePlan PlanWrite(WriteId write, const WriteInput& in, const FirmwareCodes& codes) {
     const ValueRow& row = Row(write.value());
     if (row.encoding == Encoding::ListCode && in.listIndex < 0)
         return {WriteError::NeedsSelection, {}};
@@ -73,7 +76,9 @@ WritePlan PlanWrite(WriteId write, const WriteInput& in) {
             const int base = row.codes == Codes::Sensor ? SensorCodeBase(in.modelIndex) : 0;
             word = EncodeNumber(row, place, in.listIndex + base);
         } else if (row.encoding == Encoding::Command) {
-            word = row.command;
+            word = write.value() == kRestart     ? codes.restart
+                   : write.value() == kCommReset ? codes.commReset
+                                                 : row.command;
         } else {
             word = FieldWord(row, place, in.field1);
         }

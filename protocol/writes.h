@@ -3,6 +3,7 @@
 // a request or a typed error out.
 #pragma once
 
+#include "firmware_codes.h"
 #include "frame_codec.h"
 #include "register_table.h"
 #include "request.h"
@@ -59,7 +60,8 @@ struct WritePlan {
     Request request;
 };
 
-WritePlan PlanWrite(WriteId write, const WriteInput& in);
+// The restart and the communication reset write `codes`.
+WritePlan PlanWrite(WriteId write, const WriteInput& in, const FirmwareCodes& codes = {});
 
 // The word a number is written as, by the row's encoding at its register; none when it
 // does not fit. A list code is the list index.

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "auto_detect.h"
+#include "firmware_codes_setting.h"
 #include "maker_info.h"
 #include "request_engine.h"
 #include "serial_port.h"
@@ -80,6 +81,7 @@ void frmMain::Form_Load() {
     oComm = std::make_unique<cComm>(library_, clock_);
     oComm->InitObject(ui_.timerPCComm);
     engine_ = std::make_unique<device::RequestEngine>(*oComm, *ui_.Timer1);
+    codes_ = settings::ReadFirmwareCodes();
     ConnectEngine();
     ui_.StopBit->setCurrentIndex(0);
     ui_.Parity->setCurrentIndex(0);

@@ -101,6 +101,8 @@ private:
     std::unique_ptr<cComm> oComm;
     std::unique_ptr<TrafficMonitor> monitor_;
     std::unique_ptr<device::RequestEngine> engine_;
+    // The module's restart and communication-reset codes, from the settings at load.
+    protocol::FirmwareCodes codes_;
     MessageSink messageSink_;
     bool loaded_ = false;
     bool unloaded_ = false;

@@ -199,7 +199,7 @@ void frmMain::WriteClick(protocol::WriteId write, protocol::WriteInput in) {
         return;
     in.station = protocol::StationByte(ui_.Slaveaddr->text().toStdString());
     in.modelIndex = ui_.MODEL_X->currentIndex();
-    const protocol::WritePlan plan = protocol::PlanWrite(write, in);
+    const protocol::WritePlan plan = protocol::PlanWrite(write, in, codes_);
     switch (plan.error) {
     case protocol::WriteError::NeedsSelection:
         ShowMessage(tr("请先选择") + u"\r\n"_s);

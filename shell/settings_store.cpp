@@ -15,9 +15,18 @@ QString ApplicationName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-QString ReadText(const QString& key) {
+std::optional<QString> ReadStored(const QString& key) {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, ApplicationName());
-    return s.value(kSection + QLatin1Char('/') + key).toString().trimmed();
+    const QVariant v = s.value(kSection + QLatin1Char('/') + key);
+    if (!v.isValid())
+        return std::nullopt;
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(',')).trimmed();
+    return v.toString().trimmed();
+}
+
+QString ReadText(const QString& key) {
+    return ReadStored(key).value_or(QString());
 }
 
 int ReadPosition(const QString& key, int fallback) {

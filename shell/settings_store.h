@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace settings {
 
@@ -14,5 +15,8 @@ int ReadPosition(const QString& key, int fallback = 0);
 void SavePosition(const QString& key, int position);
 // A stored text; empty when missing.
 QString ReadText(const QString& key);
+// A stored text, blanks around it removed; none when the key is missing. A value the
+// file holds as a list (it has commas) comes back as written.
+std::optional<QString> ReadStored(const QString& key);
 
 } // namespace settings

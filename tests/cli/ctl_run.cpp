@@ -3,21 +3,70 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+struct Folders {
+    std::vector<std::string> made;
+    ~Folders() {
+        for (const std::string& f : made) {
+            std::error_code ec;
+            std::filesystem::remove_all(f, ec);
+        }
+    }
+};
+
+// The child's environment: ours with the setup's changes.
+std::vector<std::string> Environment(const CtlSetup& setup) {
+    static const std::string emptyConfig = TemporaryFolder();
+    std::vector<std::string> changes{"XDG_CONFIG_HOME=" + emptyConfig,
+                                     "XDG_CONFIG_DIRS=" + emptyConfig};
+    changes.insert(changes.end(), setup.env.begin(), setup.env.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; }),
+                  env.end());
+        if (change.find('=') != std::string::npos)
+            env.push_back(change);
+    }
+    return env;
+}
+
+} // namespace
+
+std::string TemporaryFolder() {
+    static Folders folders;
+    char name[] = "/tmp/tm60ctl-test-XXXXXX";
+    if (!::mkdtemp(name))
+        return {};
+    folders.made.push_back(name);
+    return name;
+}
+
 CtlRun RunCtl(const std::vector<std::string>& args, const CtlSetup& setup) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
         return {};
-    std::vector<std::string> argv{TM60CTL_PATH};
+    std::vector<std::string> argv{setup.program.empty() ? TM60CTL_PATH : setup.program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv)
         cargv.push_back(a.data());
     cargv.push_back(nullptr);
+    std::vector<std::string> env = Environment(setup);
+    std::vector<char*> cenv;
+    for (auto& e : env)
+        cenv.push_back(e.data());
+    cenv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);
@@ -36,7 +85,9 @@ CtlRun RunCtl(const std::vector<std::string>& args, const CtlSetup& setup) {
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-        ::execv(cargv[0], cargv.data());
+        if (!setup.folder.empty() && ::chdir(setup.folder.c_str()) != 0)
+            ::_exit(127);
+        ::execve(cargv[0], cargv.data(), cenv.data());
         ::_exit(127);
     }
     ::close(in[0]);

@@ -21,9 +21,18 @@ struct CtlSetup {
     bool ignoreSigpipe = false;    // as some parents (service managers, runtimes) leave it
     int closeStdoutAfterLines = 0; // the reader of stdout goes away after these lines
     std::chrono::seconds deadline{60};
+    // Changes to the environment: "NAME=VALUE" sets, "NAME" removes. Unless they name
+    // XDG_CONFIG_HOME and XDG_CONFIG_DIRS, the window's settings are looked for in an
+    // empty folder, never in the user's own or the system's.
+    std::vector<std::string> env;
+    std::string program; // another program than tm60ctl
+    std::string folder;  // the working folder; empty: ours
 };
 
 CtlRun RunCtl(const std::vector<std::string>& args, const CtlSetup& setup);
+
+// A fresh empty folder, removed with what it holds when the tests end.
+std::string TemporaryFolder();
 inline CtlRun RunCtl(const std::vector<std::string>& args, const std::string& input = "") {
     CtlSetup setup;
     setup.input = input;

@@ -213,19 +213,21 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
         const char* flags;
         const char* error; // the error cell; for a sensor error the value cells say "error"
         int status;
+        // Short where no answer comes; where one does, long enough for a loaded machine.
+        const char* timeoutMs;
     };
     const Fault faults[] = {
-        {"--silent", "no answer", 1},
-        {"--bad-crc", "bad CRC", 1},
-        {"--exception 4", "slave device failure", 1},
-        {"--sentinel", "sensor error", 0},
+        {"--silent", "no answer", 1, "100"},
+        {"--bad-crc", "bad CRC", 1, "5000"},
+        {"--exception 4", "slave device failure", 1, "5000"},
+        {"--sentinel", "sensor error", 0, "5000"},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.flags);
         ASSERT_TRUE(sim->SetFaults(f.flags)) << sim->Log();
         const std::string csv = Csv() + std::to_string(&f - faults);
-        Child watch({"-p", sim->link(), "--retries", "0", "--timeout", "100", "watch", "--interval",
-                     "0", "--count", "2", "--csv", csv});
+        Child watch({"-p", sim->link(), "--retries", "0", "--timeout", f.timeoutMs, "watch",
+                     "--interval", "0", "--count", "2", "--csv", csv});
         ASSERT_EQ(watch.Wait(), f.status) << watch.err();
         const auto rows = ParseCsv(ReadWhole(csv));
         ASSERT_EQ(rows.size(), 3u);
@@ -348,7 +350,9 @@ TEST_F(Watch, AGonePortIsOneRowATry) {
 }
 
 TEST_F(Watch, AnUnpluggedAdapterIsReopenedAndLoggingGoesOn) {
-    Child watch({"-p", sim->link(), "--timeout", "100", "--retries", "0", "watch", "ch1",
+    // A pulled adapter is seen at once, whatever the time-out; the answers after its
+    // return may be slow on a loaded machine.
+    Child watch({"-p", sim->link(), "--timeout", "5000", "--retries", "0", "watch", "ch1",
                  "--interval", "0.1", "--csv", Csv()});
     ASSERT_TRUE(WaitFor([&] { return ParseCsv(ReadWhole(Csv())).size() >= 3; }));
     sim->Kill();

@@ -583,7 +583,8 @@ TEST(CtlWithoutModule, NamesAlignsObeysTheModelAndGivesNumbers) {
     std::string header;
     std::getline(lines, header);
     const std::size_t access = Column(header, header.find("access"));
-    for (std::string line; std::getline(lines, line);)
+    // The values' table, up to the blank line before the commands' codes.
+    for (std::string line; std::getline(lines, line) && !line.empty();)
         EXPECT_EQ(Column(line, line.rfind("read")), access) << line;
 
     const CtlRun p = RunCtl({"-m", "P", "names"});

@@ -6,6 +6,7 @@
 #include "sim_window_fixture.h"
 
 #include <QStringList>
+#include <vector>
 
 namespace {
 
@@ -61,8 +62,13 @@ TEST_P(LineFault, UserSeesOnlyWhatTheReplyAllowsAndTheNextReadWorks) {
     w.ui().Command8->click();
     if (QString(row.shown) == "25") {
         ASSERT_TRUE(WaitText(w.ui().CH1, "25")) << sim->Log();
+    } else if (row.firstBurst > 0) {
+        // Over once the burst is taken in, about 450 ms after it ends.
+        ASSERT_TRUE(WaitUntil([&] { return firstBurst > 0 && w.comm()->DataLen() == 0; }, 10000))
+            << sim->Log();
+        EXPECT_EQ(w.ui().CH1->text(), QString::fromUtf8(row.shown));
     } else {
-        // The designed wait is about 450 ms; give it ample time to show anything.
+        // No reply: the designed wait is about 450 ms; give it ample time to show anything.
         Idle(1500);
         EXPECT_EQ(w.ui().CH1->text(), QString::fromUtf8(row.shown));
     }
@@ -90,12 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Faults, StrayBytesBetweenRepliesAreDropped) {
-    Start({"--noise"}); // three bytes a second after each reply
+    // Three bytes 3 s after each reply: long after the reply is taken in (about 450 ms),
+    // even when a loaded machine holds the window up for a while.
+    Start({"--noise", "--noise-delay", "3000"});
     frmMain& w = *window;
+    std::vector<int> bursts; // the bytes taken in at each end of a burst
+    const auto counting =
+        QObject::connect(w.comm(), &cComm::OnComm, [&] { bursts.push_back(w.comm()->DataLen()); });
     w.ui().Command8->click();
     ASSERT_TRUE(WaitText(w.ui().CH1, "25"));
     const QString afterReply = w.MonitorText();
-    Idle(2500); // the stray bytes arrive and are taken in as a block
+    // The stray bytes end a burst of their own and are taken in as a block.
+    ASSERT_TRUE(WaitUntil([&] { return bursts.size() >= 2 && w.comm()->DataLen() == 0; }, 15000))
+        << bursts.size();
+    QObject::disconnect(counting);
+    EXPECT_EQ(bursts, (std::vector<int>{7, 3}));
     EXPECT_EQ(w.MonitorText(), afterReply);
     EXPECT_EQ(w.ui().CH1->text(), "25");
     ExpectGoodReadAgain();

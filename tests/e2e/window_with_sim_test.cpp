@@ -111,4 +111,30 @@ TEST_F(WindowWithSim, RestartThenCommunicationResetSucceeds) {
     EXPECT_EQ(w.ui().fhGPRSaddr->text(), "1") << "the module is back at address 1";
 }
 
+// A module whose firmware takes other codes, and the window set up for them.
+TEST_F(WindowWithSim, StoredCodesReachAModuleWithOtherCodes) {
+    storedSettings = {{"RestartCode", "0x1234"}, {"CommResetCode", "0xBEEF"}};
+    Start({"--restart-code", "0x1234", "--reset-code", "0xBEEF"});
+    frmMain& w = *window;
+    ASSERT_TRUE(ClickAndWaitReply(w.ui().Command59)) << sim->Log();
+    ASSERT_TRUE(ClickAndWaitReply(w.ui().Command61)) << sim->Log();
+    const QString monitor = w.MonitorText();
+    EXPECT_TRUE(monitor.contains(u"\n01 06 00 25 12 34 ")) << monitor.toStdString();
+    EXPECT_TRUE(monitor.contains(u"\n01 06 01 09 BE EF ")) << monitor.toStdString();
+    EXPECT_EQ(sim->Log().find("refused"), std::string::npos) << sim->Log();
+    ASSERT_EQ(rig->messages.size(), 1u);
+    EXPECT_EQ(rig->messages[0], QString::fromUtf8("复位成功"));
+}
+
+// Without the settings the defaults go out, and that module refuses them: no success.
+TEST_F(WindowWithSim, DefaultCodesAreRefusedByAModuleWithOtherCodes) {
+    Start({"--restart-code", "0x1234", "--reset-code", "0xBEEF"});
+    frmMain& w = *window;
+    ASSERT_TRUE(ClickAndWaitReply(w.ui().Command61)) << sim->Log();
+    EXPECT_TRUE(w.MonitorText().contains(u"\n01 86 03 ")) << w.MonitorText().toStdString();
+    EXPECT_NE(sim->Log().find("communication reset with 0xA55A refused"), std::string::npos)
+        << sim->Log();
+    EXPECT_TRUE(rig->messages.empty());
+}
+
 } // namespace

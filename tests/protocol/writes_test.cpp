@@ -86,6 +86,53 @@ TEST(Write, RestartAndCommunicationReset) {
     EXPECT_FALSE(EchoMatches(r, *CompleteFrame("01 86 02")));
 }
 
+TEST(Write, RestartAndCommunicationResetWriteTheConfiguredCodes) {
+    const FirmwareCodes codes{0x1234, 0xBEEF};
+    const WriteInput in{7, -1, "", "", -1};
+    EXPECT_EQ(CommandText(PlanWrite(WriteOf("restart"), in, codes).request), "07 06 00 25 12 34");
+    const Request reset = PlanWrite(WriteOf("comm-reset"), in, codes).request;
+    EXPECT_EQ(CommandText(reset), "07 06 01 09 BE EF");
+    EXPECT_TRUE(EchoMatches(reset, *CompleteFrame("07 06 01 09 BE EF")));
+    EXPECT_FALSE(EchoMatches(reset, *CompleteFrame("07 06 01 09 A5 5A")))
+        << "the echo is compared with the code in use, not the default";
+    EXPECT_EQ(CommandText(PlanWrite(WriteOf("baud"), {7, 5, "", "", -1}, codes).request),
+              "07 06 00 1F 00 05")
+        << "other writes do not change";
+}
+
+struct CodeWordRow {
+    const char* name;
+    const char* text;
+    int expected; // -1: does not parse
+};
+
+class CodeWord : public testing::TestWithParam<CodeWordRow> {};
+
+TEST_P(CodeWord, ParsesHexWordsOnly) {
+    const CodeWordRow& r = GetParam();
+    const auto v = ParseCodeWord(r.text);
+    if (r.expected < 0) {
+        EXPECT_FALSE(v.has_value());
+    } else {
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(*v, r.expected);
+        EXPECT_EQ(ParseCodeWord(CodeWordText(*v)), v) << "the text form reads back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CodeWord,
+    testing::Values(CodeWordRow{"Upper", "0x5AA5", 0x5AA5}, CodeWordRow{"Lower", "0xa55a", 0xA55A},
+                    CodeWordRow{"CapitalX", "0XBEEF", 0xBEEF},
+                    CodeWordRow{"ShortAndBlanks", " \t0x1 ", 0x0001},
+                    CodeWordRow{"Largest", "0xFFFF", 0xFFFF}, CodeWordRow{"Zero", "0x0", 0},
+                    CodeWordRow{"FiveDigits", "0x10000", -1}, CodeWordRow{"Decimal", "23205", -1},
+                    CodeWordRow{"NoDigits", "0x", -1}, CodeWordRow{"NotHex", "0x5AG5", -1},
+                    CodeWordRow{"Empty", "", -1}, CodeWordRow{"Negative", "-0x1", -1},
+                    CodeWordRow{"InnerBlank", "0x5A A5", -1},
+                    CodeWordRow{"Trailing", "0x5AA5h", -1}),
+    [](const testing::TestParamInfo<CodeWordRow>& info) { return std::string(info.param.name); });
+
 TEST(Write, ListButtonsNeedASelectionFirst) {
     for (WriteId op : {WriteOf("baud"), WriteOf("parity"), WriteOf("stop-bits"), WriteOf("sensor")})
         EXPECT_EQ(PlanWrite(op, {1, -1, "", "", -1}).error, WriteError::NeedsSelection);

@@ -314,6 +314,72 @@ TEST_F(DeviceHandlers, CommunicationResetSucceedsOnlyOnAMatchingEcho) {
     EXPECT_EQ(messages[0].icon, QMessageBox::NoIcon);
 }
 
+struct CodeSettingRow {
+    const char* name;
+    const char* restartSetting; // none: the key is missing
+    const char* resetSetting;
+    const char* restartFrame; // what 重启模块 sends, without the CRC
+    const char* resetFrame;   // what 复位通信参数 sends, and the echo that succeeds
+    int warnings;             // lines in tm60.engine
+};
+
+class CodeSettings : public DeviceHandlers, public testing::WithParamInterface<CodeSettingRow> {
+protected:
+    static void Collect(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (QString::fromUtf8(context.category) == u"tm60.engine")
+            logged().push_back(text);
+    }
+    static std::vector<QString>& logged() {
+        static std::vector<QString> lines;
+        return lines;
+    }
+};
+
+TEST_P(CodeSettings, RestartAndResetUseTheStoredCodes) {
+    const CodeSettingRow& r = GetParam();
+    if (r.restartSetting)
+        StoreSetting("RestartCode", QString::fromUtf8(r.restartSetting));
+    if (r.resetSetting)
+        StoreSetting("CommResetCode", QString::fromUtf8(r.resetSetting));
+    logged().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&CodeSettings::Collect);
+    frmMain& w = Open();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(static_cast<int>(logged().size()), r.warnings);
+    for (const QString& line : logged())
+        EXPECT_TRUE(line.contains(u"is not a hex word")) << line.toStdString();
+
+    w.ui().Command59->click();
+    EXPECT_EQ(LastFrame(), GetHEXString(*CompleteFrame(r.restartFrame)));
+    w.ui().Command61->click();
+    const std::string reset = GetHEXString(*CompleteFrame(r.resetFrame));
+    EXPECT_EQ(LastFrame(), reset);
+    // The default's echo is no success unless the default is the code in use.
+    const std::string defaultEcho = GetHEXString(*CompleteFrame("01 06 01 09 A5 5A"));
+    Arrive(defaultEcho.c_str());
+    ResponseTick();
+    EXPECT_EQ(messages.empty(), defaultEcho != reset);
+    messages.clear();
+    Arrive(reset.c_str());
+    ResponseTick();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("复位成功"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CodeSettings,
+    testing::Values(
+        CodeSettingRow{"Missing", nullptr, nullptr, "01 06 00 25 5A A5", "01 06 01 09 A5 5A", 0},
+        CodeSettingRow{"Other", "0x1234", "0xbeef", "01 06 00 25 12 34", "01 06 01 09 BE EF", 0},
+        CodeSettingRow{"Short", " 0x7 ", "0X00ff", "01 06 00 25 00 07", "01 06 01 09 00 FF", 0},
+        CodeSettingRow{"NotHexWords", "23205", "0x1BEEF", "01 06 00 25 5A A5", "01 06 01 09 A5 5A",
+                       2},
+        CodeSettingRow{"OneBad", "0x1234", "", "01 06 00 25 12 34", "01 06 01 09 A5 5A", 1},
+        CodeSettingRow{"AList", "0x12,34", nullptr, "01 06 00 25 5A A5", "01 06 01 09 A5 5A", 1}),
+    [](const testing::TestParamInfo<CodeSettingRow>& info) {
+        return std::string(info.param.name);
+    });
+
 // The box is modal, but the poll and Timer1 go on under it: frames that come in while it
 // is open must not replace the one being handled, and are taken after it closes.
 TEST_F(DeviceHandlers, AFrameUnderTheResetBoxIsTakenAfterItInOrder) {

@@ -1,4 +1,5 @@
 // The module simulator against independent peers: mbpoll, and cComm on the real layer.
+#include "firmware_codes.h"
 #include "line_client.h"
 #include "register_table.h"
 #include "sim_process.h"
@@ -142,6 +143,27 @@ TEST_F(SimLine, CommunicationResetWorksOnlyJustAfterPowerUp) {
     ASSERT_EQ(line->Open(1, 9600, 0, 0), 0);
     EXPECT_EQ(GetHEXString(line->Request("01 03 00 1E 00 02")),
               GetHEXString(Frame("01 03 04 00 01 00 05")));
+}
+
+TEST_F(SimLine, OtherFirmwareCodesRefuseTheDefaults) {
+    Start({"--restart-code", "0x1234", "--reset-code", "0xbeef"});
+    const std::string defaultRestart = "01 06 00 25 " + WordText(protocol::kDefaultRestartCode);
+    const std::string defaultReset = "01 06 01 09 " + WordText(protocol::kDefaultCommResetCode);
+    EXPECT_EQ(GetHEXString(line->Request(defaultRestart.c_str())), GetHEXString(Frame("01 86 03")));
+    EXPECT_EQ(GetHEXString(line->Request(defaultReset.c_str())), GetHEXString(Frame("01 86 03")));
+    EXPECT_NE(sim->Log().find("restart with 0x5AA5 refused: this module takes 0x1234"),
+              std::string::npos)
+        << sim->Log();
+    // Its own codes are echoed; the reset right after the restart returns address 1.
+    EXPECT_EQ(GetHEXString(line->Request("01 06 00 25 12 34")),
+              GetHEXString(Frame("01 06 00 25 12 34")));
+    EXPECT_EQ(GetHEXString(line->Request("01 06 01 09 BE EF")),
+              GetHEXString(Frame("01 06 01 09 BE EF")));
+}
+
+TEST(SimOptions, CodesMustBeHexWords) {
+    SimProcess sim({"--restart-code", "23205"}, 0);
+    EXPECT_FALSE(sim.running());
 }
 
 TEST_F(SimLine, SilentNeverAnswersUntilTheControlFileSaysSo) {

@@ -14,11 +14,18 @@ DESTDIR="$work/root" "$cmake" --install "$build" --prefix "$prefix" >"$work/inst
   fail "cmake --install failed: $(tail -20 "$work/install.log")"
 outside=$(cd "$work/root" && find . ! -type d | grep -v "^\.$prefix/" || true)
 [ -z "$outside" ] || fail "files outside the prefix: $outside"
-for f in bin/tm60tool bin/tm60ctl bin/tm60-sim share/man/man1/tm60tool.1.gz \
+for f in bin/tm60tool bin/tm60ctl lib/tm60ctl/tm60ctl-serve bin/tm60-sim \
+         share/man/man1/tm60tool.1.gz \
          share/man/man1/tm60ctl.1.gz share/man/man1/tm60-sim.1.gz \
          share/applications/tm60tool.desktop share/metainfo/io.github.tm60tool.metainfo.xml \
          share/icons/hicolor/256x256/apps/tm60tool.png \
          share/bash-completion/completions/tm60ctl; do
   [ -e "$work/root$prefix/$f" ] || fail "nothing installed at $f"
 done
+# tm60ctl serve finds its program under the prefix: a bad --line is that program's usage
+# error (exit 2), not a program that cannot be run.
+status=0
+err=$("$work/root$prefix/bin/tm60ctl" serve --line no-addresses 2>&1) || status=$?
+[ "$status" = 2 ] && grep -q -- "--line no-addresses" <<<"$err" ||
+  fail "tm60ctl serve under the prefix: status $status: $err"
 echo "install: everything under $prefix, nothing outside it: ok"

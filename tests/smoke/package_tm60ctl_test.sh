@@ -32,7 +32,8 @@ extra=$(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/ //g' |
 
 dpkg -x "$deb" "$work/root"
 root=$work/root
-for f in usr/bin/tm60ctl usr/bin/tm60-sim usr/share/man/man1/tm60ctl.1.gz \
+for f in usr/bin/tm60ctl usr/lib/tm60ctl/tm60ctl-serve usr/bin/tm60-sim \
+         usr/share/man/man1/tm60ctl.1.gz \
          usr/share/man/man1/tm60-sim.1.gz usr/share/bash-completion/completions/tm60ctl \
          usr/share/doc/tm60ctl/copyright usr/share/doc/tm60ctl/changelog.gz \
          lib/systemd/system/tm60ctl-serve.service etc/default/tm60ctl-serve; do
@@ -41,10 +42,12 @@ done
 [ -e "$root/usr/bin/tm60tool" ] && fail "the package holds the window"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -q -x /etc/default/tm60ctl-serve ||
   fail "/etc/default/tm60ctl-serve is not a conffile"
-for program in tm60ctl tm60-sim; do
-  libs=$(ldd "$root/usr/bin/$program")
+for program in bin/tm60ctl lib/tm60ctl/tm60ctl-serve bin/tm60-sim; do
+  libs=$(ldd "$root/usr/$program")
   grep -E 'libQt|not found' <<<"$libs" && fail "$program loads the libraries above"
 done
+# Only serve's own program loads prometheus-cpp; every other command starts without it.
+ldd "$root/usr/bin/tm60ctl" | grep prometheus && fail "tm60ctl loads prometheus-cpp itself"
 "$root/usr/bin/tm60ctl" --version | grep -q '^tm60ctl ' || fail "the installed tm60ctl does not run"
 zgrep -q 'serve' "$root/usr/share/man/man1/tm60ctl.1.gz" || fail "the man page has no serve"
 bash -n "$root/usr/share/bash-completion/completions/tm60ctl" ||

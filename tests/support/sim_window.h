@@ -10,13 +10,15 @@
 
 #include <QString>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SimWindow {
 public:
-    // The simulator's link becomes COM `comNumber`; the window loads, probing every
-    // port. `clock` defaults to the steady clock.
-    SimWindow(std::vector<std::string> simArgs, int comNumber, TickSource* clock = nullptr);
+    // The simulator's link becomes COM `comNumber`; `stored` goes into the settings group
+    // Config; the window loads, probing every port. `clock` defaults to the steady clock.
+    SimWindow(std::vector<std::string> simArgs, int comNumber, TickSource* clock = nullptr,
+              const std::vector<std::pair<QString, QString>>& stored = {});
 
     // Chooses `baud`, station address 1, and presses 打开; true when the port is open.
     bool Open(const QString& baud = QStringLiteral("9600"));

@@ -17,7 +17,7 @@ class WindowWithSim : public testing::Test {
 protected:
     // Starts the simulator and the window, and opens COM1 at 9600.
     void Start(std::vector<std::string> simArgs = {}) {
-        rig = std::make_unique<SimWindow>(std::move(simArgs), 1, clock);
+        rig = std::make_unique<SimWindow>(std::move(simArgs), 1, clock, storedSettings);
         ASSERT_TRUE(rig->settings.valid());
         ASSERT_TRUE(rig->sim.running());
         window = &rig->window;
@@ -39,6 +39,8 @@ protected:
 
     // The clock the window gets; a test may set its own before Start.
     TickSource* clock = nullptr;
+    // What the settings group Config holds when the window loads; set before Start.
+    std::vector<std::pair<QString, QString>> storedSettings;
     std::unique_ptr<SimWindow> rig;
     frmMain* window = nullptr;
     SimProcess* sim = nullptr;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # tm60ctl.exe under Wine against tm60-sim, through Wine's serial layer: the simulators'
 # ptys are Wine's COM5 and COM6. Read with --json, a write and its read-back, no answer,
-# a missing port, Ctrl-C during a wait, backup and restore, a scan over both ports, and a
-# short watch to CSV.
+# a missing port, Ctrl-C during a wait, backup and restore, a scan over both ports, a
+# short watch to CSV, and a restart code from the registry.
 # Usage: e2e_wine_test.sh TM60CTL_EXE TM60SIM WINEPREFIX
 set -euo pipefail
 exe=$1 sim=$2
@@ -74,4 +74,15 @@ rows=$(tr -d '\r' <"$work/watch.csv")
 expect "csv header" 'time,address,ch1,ch2,error' "$(head -1 <<<"$rows")"
 expect "csv rows" 4 "$(wc -l <<<"$rows" | tr -d ' ')"
 grep -q ',1,25,25.3,$' <<<"$(sed -n 2p <<<"$rows")" || fail "csv row: $(sed -n 2p <<<"$rows")"
-echo "windows: tm60ctl.exe under Wine: read, write, no answer, missing port, Ctrl-C, backup, restore, scan, watch: ok"
+# A restart code in the registry, the window's key: sent, refused by the simulator (it
+# takes the default), and the message names the code and the key.
+codes='HKCU\Software\tm60tool\OrganizationDefaults\Config'
+"$wine" reg add "$codes" /v RestartCode /t REG_SZ /d 0x1234 /f >/dev/null || fail "reg add"
+status=0
+ctl -p COM5 --retries 0 --timeout 300 restart >/dev/null || status=$?
+"$wine" reg delete "$codes" /v RestartCode /f >/dev/null 2>&1 || true
+expect "a refused restart, exit status" 3 "$status"
+grep -qF 'restart code sent was 0x1234 (RestartCode in the registry key HKEY_CURRENT_USER\Software\tm60tool\OrganizationDefaults\Config)' \
+  "$work/err" || fail "refused restart: $(cat "$work/err")"
+echo "windows: tm60ctl.exe under Wine: read, write, no answer, missing port, Ctrl-C, backup," \
+  "restore, scan, watch, a restart code from the registry: ok"

@@ -53,7 +53,7 @@ SimModule::SimModule(const SimOptions& o)
     : map_(modbus_mapping_new(0, 0, RegisterSpan(), 0)), address_(o.address),
       ch1Coarse_(Raw(o.ch1, kScaleCoarse)), ch2Coarse_(Raw(o.ch2, kScaleCoarse)),
       ch1Fine_(Raw(o.ch1, kScaleFine)), ch2Fine_(Raw(o.ch2, kScaleFine)),
-      moduleTemp_(Raw(o.ch1 + 1.8, kScaleCoarse)) {
+      moduleTemp_(Raw(o.ch1 + 1.8, kScaleCoarse)), codes_(o.codes) {
     if (!map_)
         throw std::runtime_error("cannot allocate the register map");
     line_ = LineSetting{o.baud, o.parity, o.stopBits};
@@ -96,12 +96,20 @@ void SimModule::BeforeRequest(bool sentinel) {
     put(At("module-temp"), moduleTemp_);
 }
 
-bool SimModule::Refuses(const std::uint8_t* req, int length) const {
+std::string SimModule::Refusal(const std::uint8_t* req, int length) const {
     if (length < 6 || req[1] != kFnWriteSingle)
-        return false;
+        return {};
     const auto reg = static_cast<std::uint16_t>(req[2] << 8 | req[3]);
-    const auto value = static_cast<int>(req[4] << 8 | req[5]);
-    return reg == At("address") && (value < kFirstStation || value > kLastStation);
+    const auto value = static_cast<std::uint16_t>(req[4] << 8 | req[5]);
+    if (reg == At("address") && (value < kFirstStation || value > kLastStation))
+        return "station address " + std::to_string(value) + " refused: it takes 1 to 247";
+    const bool restart = reg == At("restart");
+    if ((restart || reg == At("comm-reset")) &&
+        value != (restart ? codes_.restart : codes_.commReset))
+        return std::string(restart ? "restart" : "communication reset") + " with " +
+               CodeWordText(value) + " refused: this module takes " +
+               CodeWordText(restart ? codes_.restart : codes_.commReset);
+    return {};
 }
 
 void SimModule::AfterRequest(const std::uint8_t* req, int length) {
@@ -113,14 +121,14 @@ void SimModule::AfterRequest(const std::uint8_t* req, int length) {
     const ValueRow& reset = Row(Id("comm-reset"));
     if (reg == At("address")) {
         address_ = value;
-    } else if (reg == restart.plain.address && value == restart.command) {
+    } else if (reg == restart.plain.address && value == codes_.restart) {
         // A restart applies the stored line settings and counts as power-up.
         if (const auto rate = RateOfBaudCode(Word(At("baud"))))
             line_.baud = *rate;
         line_.parity = ParityLetterOf(Word(At("parity")));
         line_.stopBits = StopBitsOfCode(Word(At("stop-bits")));
         PowerUp();
-    } else if (reg == reset.plain.address && value == reset.command) {
+    } else if (reg == reset.plain.address && value == codes_.commReset) {
         const auto since = std::chrono::steady_clock::now() - poweredUp_;
         if (since <= std::chrono::milliseconds(kCommResetWindowMs)) {
             line_ = LineSetting{kResetBaud, 'N', 1};

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <modbus.h>
+#include <string>
 
 struct LineSetting {
     int baud = 9600;
@@ -26,9 +27,10 @@ public:
 
     // Refreshes the live registers before a request is served.
     void BeforeRequest(bool sentinel);
-    // A write the firmware refuses: a station address outside 1..247. Nothing is
-    // changed; it is answered with an exception.
-    bool Refuses(const std::uint8_t* req, int length) const;
+    // Why the firmware refuses a write, empty when it does not: a station address
+    // outside 1..247, or a restart or communication reset with a constant other than
+    // its own. Nothing is changed; it is answered with an exception.
+    std::string Refusal(const std::uint8_t* req, int length) const;
     // Applies the firmware's side effects of a served write request.
     void AfterRequest(const std::uint8_t* req, int length);
 
@@ -40,5 +42,6 @@ private:
     int address_;
     LineSetting line_;
     std::int16_t ch1Coarse_, ch2Coarse_, ch1Fine_, ch2Fine_, moduleTemp_;
+    protocol::FirmwareCodes codes_;
     std::chrono::steady_clock::time_point poweredUp_;
 };

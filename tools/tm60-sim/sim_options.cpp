@@ -36,6 +36,13 @@ std::string Usage() {
         "  --ch1 T, --ch2 T      channel temperatures in degrees (25.0 and 25.3)\n"
         "  --tcp HOST:PORT       also serve Modbus TCP there, as a gateway to the module would;\n"
         "                        PORT 0 picks a free one, and the one taken is printed\n"
+        "  --restart-code 0xHHHH the firmware's restart constant (default " +
+        protocol::CodeWordText(protocol::kDefaultRestartCode) +
+        ")\n"
+        "  --reset-code 0xHHHH   its communication-reset constant (default " +
+        protocol::CodeWordText(protocol::kDefaultCommResetCode) +
+        "); another\n"
+        "                        value written to either register is refused (exception 03)\n"
         "\n"
         "faults:\n"
         "  --silent              read requests, never answer\n"
@@ -43,6 +50,7 @@ std::string Usage() {
         "  --exception CODE      answer every request with Modbus exception CODE\n"
         "  --split MS            send each reply in two bursts MS milliseconds apart\n"
         "  --noise               three stray bytes one second after each reply\n"
+        "  --noise-delay MS      with --noise: MS milliseconds after it instead\n"
         "  --noise-before        three stray bytes right before each reply, in its burst\n"
         "  --noise-after         three stray bytes right after each reply, in its burst\n"
         "  --double              each reply sent twice, back to back\n"
@@ -132,6 +140,7 @@ void AddFaults(CLI::App& app, Faults& f) {
     app.add_option("--exception", f.exception)->transform(kNonNegative);
     app.add_option("--split", f.splitMs)->transform(kNonNegative);
     app.add_flag("--noise", f.noise);
+    app.add_option("--noise-delay", f.noiseDelayMs)->check(kNonNegative);
     app.add_flag("--noise-before", f.noiseBefore);
     app.add_flag("--noise-after", f.noiseAfter);
     app.add_flag("--double", f.doubled);
@@ -221,6 +230,15 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         o.tcpHost = v.substr(0, colon);
         o.tcpPort = port;
     });
+    for (const auto& [name, code] : {std::pair{"--restart-code", &o.codes.restart},
+                                     std::pair{"--reset-code", &o.codes.commReset}})
+        app.add_option_function<std::string>(
+            name, [name = std::string(name), code = code](const std::string& v) {
+                const auto word = protocol::ParseCodeWord(v);
+                if (!word)
+                    throw CLI::ValidationError(name + " takes a hex word such as 0x5AA5");
+                *code = *word;
+            });
     app.add_flag("--verbose", o.verbose);
     AddFaults(app, o.faults);
     if (!Parse(app, args, error))

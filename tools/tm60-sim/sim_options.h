@@ -1,6 +1,8 @@
 // Command-line and control-file options of the module simulator.
 #pragma once
 
+#include "firmware_codes.h"
+
 #include <string>
 #include <vector>
 
@@ -9,7 +11,8 @@ struct Faults {
     bool badCrc = false;
     int exception = 0;        // Modbus exception code to answer with, 0 = none
     int splitMs = 0;          // reply in two bursts this far apart
-    bool noise = false;       // stray bytes one second after a reply
+    bool noise = false;       // stray bytes some time after a reply
+    int noiseDelayMs = 1000;  // that time
     bool noiseBefore = false; // stray bytes glued to the front of a reply
     bool noiseAfter = false;  // stray bytes glued to its end
     bool doubled = false;     // the reply twice in one burst
@@ -32,6 +35,8 @@ struct SimOptions {
     std::string tcpHost; // empty: no Modbus TCP
     int tcpPort = 0;
     bool verbose = false;
+    // The firmware's restart and communication-reset constants; others are refused.
+    protocol::FirmwareCodes codes;
     Faults faults;
 };
 

@@ -103,6 +103,8 @@ void Simulator::RenewContext() {
 }
 
 bool Simulator::Start(std::string& error) {
+    // Before the link appears: a client that sees the link may switch the faults at once.
+    control_.Prime();
     if (!line_.Open(o_.link, module_.line().baud, error))
         return false;
     // A socket pair, so that libmodbus's TCP send works on it as its RTU write does.
@@ -111,7 +113,6 @@ bool Simulator::Start(std::string& error) {
         return false;
     }
     ::fcntl(capture_[0], F_SETFL, ::fcntl(capture_[0], F_GETFL) | O_NONBLOCK);
-    control_.Prime();
     if (!o_.tcpHost.empty() && !ListenTcp(error))
         return false;
     ctx_ = NewContext();
@@ -139,10 +140,10 @@ std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, in
         pdu[0] = static_cast<std::uint8_t>(m.address());
     m.BeforeRequest(f.sentinel);
 
-    const bool refused = m.Refuses(pdu, pduLength);
+    const std::string refusal = m.Refusal(pdu, pduLength);
+    const bool refused = !refusal.empty();
     if (refused)
-        std::fprintf(stderr, "tm60-sim: station address %d refused: it takes 1 to 247\n",
-                     pdu[4] << 8 | pdu[5]);
+        std::fprintf(stderr, "tm60-sim: %s\n", refusal.c_str());
 
     // A write to ignore: the registers it covers are put back after the answer.
     std::vector<std::uint16_t> kept;
@@ -212,7 +213,7 @@ void Simulator::Serve(std::uint8_t* req, int length, SimModule& module) {
         line_.WriteAll(reply.data(), reply.size());
     }
     if (f.noise)
-        noiseAt_ = Clock::now() + std::chrono::seconds(1);
+        noiseAt_ = Clock::now() + std::chrono::milliseconds(f.noiseDelayMs);
 
     // Address and line changes take effect for the next request.
     const LineSetting& l = module_.line();

@@ -1,0 +1,19 @@
+// tm60ctl-serve: what `tm60ctl serve` runs, with tm60ctl's own command line.
+#include "exit_status.h"
+#include "options.h"
+#include "output.h"
+#include "serve.h"
+#include "value_io.h"
+
+int main(int argc, char** argv) {
+    cli::PrepareOutput();
+    cli::Options options;
+    const int parsed = cli::ParseOptions(argc, argv, options);
+    if (parsed >= 0)
+        return cli::FinishOutput(parsed);
+    if (options.command != "serve") {
+        cli::Error("this program runs tm60ctl serve only; run tm60ctl " + options.command);
+        return cli::FinishOutput(cli::kUsage);
+    }
+    return cli::FinishOutput(cli::Serve(options));
+}
