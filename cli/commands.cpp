@@ -268,7 +268,7 @@ std::string ReadText(const std::string& file, std::string& error) {
 
 int BackupCommand(const Options& o) {
     const std::string& file = o.args.front();
-    if (file != "-" && !o.force && std::filesystem::exists(file)) {
+    if (file != "-" && !o.force && std::filesystem::exists(file) && !IsStreamFile(file)) {
         Error(file + " exists; add --force to replace it, or give another file");
         return kUsage;
     }

@@ -142,8 +142,40 @@ void WriteFailed(const std::string& file, int err) {
     std::fprintf(stderr, "tm60ctl: cannot write %s: %s\n", file.c_str(), std::strerror(err));
 }
 
+bool IsStreamFile(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+           !std::filesystem::is_directory(status);
+}
+
+namespace {
+
+bool WriteInto(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | kOpenBinary);
+    bool ok = fd >= 0 && WriteAll(fd, text);
+    int err = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok)
+        WriteFailed(path, err);
+    return ok;
+}
+
+} // namespace
+
 bool WriteFileAtomically(const std::string& path, const std::string& text) {
-    const std::filesystem::path target(path);
+    if (IsStreamFile(path))
+        return WriteInto(path, text);
+    std::error_code ec;
+    std::filesystem::path target(path);
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+        const auto resolved = std::filesystem::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string temporary;
@@ -166,7 +198,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text) {
         ok = false;
         err = errno;
     }
-    if (ok && !Replace(temporary, path)) {
+    if (ok && !Replace(temporary, target.string())) {
         ok = false;
         err = errno;
     }

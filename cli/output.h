@@ -39,9 +39,15 @@ bool WriteAll(int fd, const std::string& text);
 // "cannot write FILE: reason" on stderr.
 void WriteFailed(const std::string& file, int err);
 
+// Whether `path` is a device, a pipe or a socket (a link to one included): written into
+// as it is, since it holds no earlier file to keep.
+bool IsStreamFile(const std::string& path);
+
 // Writes `text` to `path` whole or not at all: a temporary file in the same folder,
 // written, synced and closed, then renamed over `path`. False, with the failure
-// reported, when any step fails; then `path` is left as it was.
+// reported, when any step fails; then `path` is left as it was. A symbolic link is
+// followed, so that its target gets the text; a device, a pipe or a socket is written
+// into, never replaced by a plain file.
 bool WriteFileAtomically(const std::string& path, const std::string& text);
 
 } // namespace cli

@@ -6,10 +6,14 @@
 #include "sim_process.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +123,44 @@ TEST_F(Output, AFailedBackupLeavesThePreviousFileWhole) {
     const CtlRun forced = RunCtl(On({"-m", "N", "backup", "--force", file}));
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(forced.err.find("settings saved to " + file), std::string::npos);
+}
+
+// A backup onto a pipe or a device goes into it, and one onto a symbolic link into the
+// file it names: a rename would have put a plain file in their place (as root, in place
+// of /dev/full itself).
+TEST_F(Output, ABackupGoesIntoAPipeADeviceOrTheFileALinkNames) {
+    const std::string pipe = sim.dir() + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] { return ctl_child::ReadWhole(pipe); });
+    const CtlRun piped = RunCtl(On({"-m", "N", "backup", pipe}));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    // Had nothing opened the pipe for writing, the reader would wait for ever.
+    while (read.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_NE(read.get().find("\"format\": \"tm60-backup/1\""), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still the pipe";
+
+    const CtlRun full = RunCtl(On({"-m", "N", "backup", "/dev/full"}));
+    EXPECT_EQ(full.status, 5) << full.err;
+    EXPECT_NE(full.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+        << full.err;
+    ASSERT_EQ(::lstat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    const std::string target = sim.dir() + "/golden.json";
+    const std::string link = sim.dir() + "/link.json";
+    std::ofstream(target) << "old\n";
+    ASSERT_EQ(::symlink("golden.json", link.c_str()), 0);
+    const CtlRun linked = RunCtl(On({"-m", "N", "backup", "--force", link}));
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "still the link";
+    EXPECT_NE(ctl_child::ReadWhole(target).find("tm60-backup/1"), std::string::npos);
 }
 
 // tm60ctl watch | head -1, under a parent that ignores SIGPIPE: the run ends quietly
