@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tm60tool.exe under Wine and Xvfb against tm60-sim on Wine's COM5, driven from outside
 # with xdotool at the window's places: the splash, the main window's size, 打开, 读取所有,
-# an offset written and read back, the frames in the monitor, the settings in the
-# registry, a screenshot; then a start with no port at all, and its warning.
+# an offset written and read back, the frames in the monitor, every other button, the
+# settings in the registry, a screenshot, a pulled adapter and the port opened again; then
+# a start with no port at all, and its warning.
 # Usage: window_e2e_wine_test.sh TM60TOOL_EXE TM60SIM WINEPREFIX [SCREENSHOT.png]
 # (run under xvfb-run)
 set -euo pipefail
@@ -53,7 +54,7 @@ find_window() { timeout 60 xdotool search --sync --onlyvisible --name "$1" | hea
 click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.2; }
 # A text field's content, through the clipboard Wine shares with X.
 field() { # X Y
-  printf '' | xclip -selection clipboard
+  printf '' | xclip -selection clipboard >/dev/null 2>&1
   click "$1" "$2"
   xdotool key ctrl+a ctrl+c
   local text=
@@ -63,10 +64,24 @@ field() { # X Y
   done
   printf '%s' "$text"
 }
+message() { # the text of the message box on screen, empty when there is none
+  local box text=
+  box=$(xdotool search --onlyvisible --name '^tm60tool$' 2>/dev/null | head -1) || true
+  [ -n "$box" ] || return 0
+  printf '' | xclip -selection clipboard >/dev/null 2>&1
+  for _ in $(seq 40); do
+    # A click on the box's margin gives it the focus; a Windows message box copies its
+    # title, text and buttons on Ctrl+C. A box that has just closed is no message.
+    xdotool mousemove --window "$box" 6 6 click 1 key ctrl+c 2>/dev/null || return 0
+    text=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r') && [ -n "$text" ] && break
+    sleep 0.25
+  done
+  printf '%s' "${text:-a message box}"
+}
 type_into() { # X Y TEXT
   click "$1" "$2"
   xdotool key ctrl+a BackSpace
-  xdotool type --delay 30 "$3"
+  xdotool type --delay 30 -- "$3"
 }
 wait_field() { # WHAT X Y EXPECTED
   local got=
@@ -126,10 +141,102 @@ grep -q '发送:' <<<"$monitor" || fail "no sent frame in the monitor: $monitor"
 grep -q '接收:' <<<"$monitor" || fail "no received frame in the monitor: $monitor"
 grep -qi '01 03 ' <<<"$monitor" || fail "no read frame in the monitor: $monitor"
 
+# The other buttons, as a user presses them: each one's request is answered (the monitor
+# shows one received frame more, and no message comes up), and values typed into the
+# fields are written and read back. Places are the buttons' centres.
+received() { field 330 581 | grep -c '^接收:' || true; }
+press() { # WHAT X Y
+  local before after shown
+  before=$(received)
+  click "$2" "$3"
+  for _ in $(seq 40); do
+    shown=$(message)
+    [ -z "$shown" ] || fail "$1: a message came up: $shown"
+    after=$(received)
+    [ "$after" -gt "$before" ] && return 0
+    sleep 0.25
+  done
+  fail "$1: no answer in the monitor (simulator: $(tail -2 "$work/sim.log"))"
+}
+while read -r what x y; do
+  press "$what" "$x" "$y"
+done <<'BUTTONS'
+读取CH1 157 168
+读取CH2 157 198
+偏移值-读取所有 370 236
+偏移值-设置所有 268 236
+B值-读取CH2 602 204
+B值-读取所有 606 234
+B值-设置所有 496 234
+站地址-读取 173 300
+站地址-设置 48 300
+波特率-读取 391 298
+波特率-设置 245 298
+停止位-读取 176 364
+停止位-设置 48 364
+校验-读取 388 364
+校验-设置 246 364
+NTC-读取CH1 602 297
+NTC-读取CH2 602 328
+NTC-读取所有 535 356
+模块温度-读取 164 428
+ID-读取 379 426
+传感器类型-读取 604 419
+更新速度-读取 173 492
+更新速度-设置 48 492
+BUTTONS
+type_into 319 198 "-1.5"
+press "偏移值2-设置" 252 201
+type_into 319 198 "0"
+press "偏移值2-读取" 388 201
+wait_field "offset 2 read back" 319 198 "-1.5"
+type_into 527 172 "3435"
+press "B值CH1-设置" 464 172
+type_into 527 172 "0"
+press "B值CH1-读取" 602 172
+wait_field "B value 1 read back" 527 172 "3435"
+# The two Reset buttons only fill their fields.
+type_into 319 168 "7"
+type_into 319 198 "7"
+click 397 146
+wait_field "offset 1 after Reset" 319 168 "0"
+wait_field "offset 2 after Reset" 319 198 "0"
+type_into 527 172 "1"
+click 617 146
+wait_field "B value 1 after Reset" 527 172 "3950"
+wait_field "B value 2 after Reset" 527 204 "3950"
+# 复位通信参数: the echo matches, and the window says so.
+click 323 108
+find_window '^tm60tool$' >/dev/null || fail "no message after 复位通信参数"
+shown=$(message)
+grep -q '复位成功' <<<"$shown" || fail "the message after 复位通信参数: $shown"
+xdotool key Return
+for _ in $(seq 100); do [ -z "$(message)" ] && break; sleep 0.1; done
+press "重启模块" 406 108
+
 # The settings: in the registry under the executable's base name.
 reg=$("$wine" reg query 'HKCU\Software\tm60tool' /s 2>/dev/null | tr -d '\r')
 grep -q 'ComPort *REG_SZ' <<<"$reg" || fail "no ComPort in the registry: $reg"
 grep -q 'Baudrate *REG_SZ *5$' <<<"$reg" || fail "no Baudrate 5 (9600) in the registry: $reg"
+
+# A pulled adapter: the simulator's end of the line goes with the port open. 读取所有
+# fails with its message, 关闭 closes, and with the adapter back 打开 and 读取所有 work again.
+kill "$sim_pid" 2>/dev/null || true
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=
+click 103 235
+find_window '^tm60tool$' >/dev/null || fail "no message after the line went"
+shown=$(message)
+grep -q '串口发送失败!' <<<"$shown" || fail "the message after the line went: \"$shown\""
+xdotool key Return
+for _ in $(seq 100); do [ -z "$(message)" ] && break; sleep 0.1; done
+click 65 106
+"$sim" --link "$work/com5" --model N --ch1 30.5 --verbose 2>>"$work/sim.log" & sim_pid=$!
+for _ in $(seq 200); do [ -e "$work/com5" ] && break; sleep 0.05; done
+ln -sf "$(readlink -f "$work/com5")" "$WINEPREFIX/dosdevices/com5"
+click 131 106
+click 103 235
+wait_field "CH1 after the adapter came back" 64 168 "30.5"
 
 kill "$tool_pid" 2>/dev/null || true
 wait "$tool_pid" 2>/dev/null || true
@@ -144,7 +251,7 @@ rm -f "$WINEPREFIX/dosdevices/com5"
 if [ -z "${TM60_DEVICES_HIDDEN:-}" ] && compgen -G '/dev/tty[SUA]*' >/dev/null; then
   echo "windows window: the machine's serial devices could not be hidden; the start without a port is not checked"
   echo "windows window: splash in ${splash_ms} ms, main window, open, read all, offset written" \
-    "and read back, monitor, registry: ok"
+    "and read back, monitor, every button, registry, pulled adapter: ok"
   exit 0
 fi
 "$wine" "$exe" --lang zh >"$work/tool2.log" 2>&1 & tool_pid=$!
@@ -154,4 +261,4 @@ xdotool search --onlyvisible --name '^TM60 变送器 调试软件 ' >/dev/null 2
 xdotool key --window "$warning" Return
 find_window '^TM60 变送器 调试软件 ' >/dev/null || fail "no main window after the warning"
 echo "windows window: splash in ${splash_ms} ms, main window, open, read all, offset written" \
-  "and read back, monitor, registry, no-port warning: ok"
+  "and read back, monitor, every button, registry, pulled adapter, no-port warning: ok"
