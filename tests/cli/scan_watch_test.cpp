@@ -3,6 +3,7 @@
 #include "ctl_child.h"
 #include "sim_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -324,9 +325,35 @@ TEST_F(Watch, SlowAnswersSkipTicksOnAFixedSchedule) {
     watch.Interrupt();
     EXPECT_EQ(watch.Wait(10s), 0);
     const auto rows = ParseCsv(ReadWhole(Csv()));
-    for (std::size_t i = 2; i < rows.size(); ++i)
-        EXPECT_GE(MsOfDay(rows[i][0]) - MsOfDay(rows[i - 1][0]), 50)
-            << rows[i - 1][0] << " then " << rows[i][0];
+    // The ticks lie whole intervals from the start, where most samples begin. A sample
+    // may begin late on a loaded machine, but no two begin in one interval.
+    constexpr long long kIntervalMs = 100, kClusterMs = 5, kJitterMs = 2;
+    std::vector<long long> at;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        at.push_back(MsOfDay(rows[i][0]));
+    const auto past = [&](long long t, long long p) {
+        return ((t - p) % kIntervalMs + kIntervalMs) % kIntervalMs;
+    };
+    long long phase = 0;
+    int most = -1;
+    for (long long p = 0; p < kIntervalMs; ++p) {
+        int n = 0;
+        long long first = kClusterMs;
+        for (long long t : at)
+            if (past(t, p) < kClusterMs) {
+                ++n;
+                first = std::min(first, past(t, p));
+            }
+        if (n > most) {
+            most = n;
+            phase = p + first;
+        }
+    }
+    const auto interval = [&](long long t) { return (t - phase + kJitterMs) / kIntervalMs; };
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_GT(interval(at[i]), interval(at[i - 1]))
+            << rows[i][0] << " then " << rows[i + 1][0] << ", ticks at " << phase % kIntervalMs
+            << " ms";
 }
 
 // At --interval 0 a pulled adapter is tried once a second, one row a try.

@@ -5,9 +5,10 @@
 #   window in front of it; then the splash closes;
 # - without any port: "未发现串口!" shows; once it is dismissed, the splash still closes
 #   within its countdown and the main window is the active window.
-# Usage: start_courses_test.sh TM60TOOL TM60SIM [openbox|xfwm4]   (run under xvfb-run)
+# Usage: start_courses_test.sh TM60TOOL TM60SIM X_SPLASH_WATCH [openbox|xfwm4]
+#   (run under xvfb-run)
 set -euo pipefail
-tool=$1 sim=$2 wm=${3:-}
+tool=$1 sim=$2 splash_watch=$3 wm=${4:-}
 if [ "$wm" = xfwm4 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   # xfwm4 reads its settings over the session bus and stops without one.
   exec dbus-run-session -- "$0" "$@"
@@ -15,8 +16,10 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/tm60-start-XXXXXX")
 pids=()
 tool_pid=
+watch_pid=
 cleanup() {
   [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
+  [ -n "$watch_pid" ] && kill "$watch_pid" 2>/dev/null || true
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -55,17 +58,6 @@ export XDG_CONFIG_HOME="$work/config"
 
 hex() { printf '0x%x' "$1"; }
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true; }
-# The window manager's view: client windows bottom to top, then the active window.
-stacking() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | tr -d ,; }
-active() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'; }
-above() { # in the stacking list $1, is window $2 above window $3?
-  local seen_below=0 w
-  for w in $1; do
-    [ "$w" = "$3" ] && seen_below=1
-    [ "$w" = "$2" ] && { [ "$seen_below" = 1 ]; return; }
-  done
-  return 1
-}
 
 wait_visible() { # NAME: prints the window's id once it is on screen (at most 20 s)
   local w
@@ -78,6 +70,11 @@ wait_visible() { # NAME: prints the window's id once it is on screen (at most 20
 }
 
 start_tool() {
+  if [ -n "$wm" ]; then
+    # Watching from before the start; a loop of xprop calls is too slow on a loaded machine.
+    "$splash_watch" Form1 'TM60 变送器 调试软件 ' 120 >"$work/watch.out" 2>&1 &
+    watch_pid=$!
+  fi
   "$tool" 2>"$work/tool.log" &
   tool_pid=$!
 }
@@ -87,34 +84,31 @@ stop_tool() {
   tool_pid=
 }
 
-# Follows the splash until it closes (at most 20 s). Under a window manager, every look
-# that finds both windows on screen records whether the main window was active and in
-# front; the last such look must say yes.
+# Follows the splash until it closes (at most 20 s). Under a window manager, every
+# change of the stacking order or of the active window while both windows are managed
+# records whether the main window was active and in front; the last such look must say
+# yes, and the main window must be the active window once the splash has gone.
 watch_splash_close() {
-  local main splash list act last="" looks=0
+  local main out
   main=$(hex "$1")
+  if [ -n "$wm" ]; then
+    wait "$watch_pid" || fail "$2: $(cat "$work/watch.out")"
+    watch_pid=
+    out=$(cat "$work/watch.out")
+    [ "$(sed -n 's/^main //p' <<<"$out")" = "$main" ] ||
+      fail "$2: the window manager's main window is not the one on screen: $out"
+    [ "$(sed -n 's/^looks //p' <<<"$out")" -gt 0 ] ||
+      fail "$2: the main window and the splash were never seen together"
+    [ "$(sed -n 's/^last //p' <<<"$out")" = front ] ||
+      fail "$2: while the splash counted, the main window was $(sed -n 's/^last //p' <<<"$out")"
+    [ "$(sed -n 's/^active-after //p' <<<"$out")" = front ] ||
+      fail "$2: the main window is not active after the splash"
+  fi
   for _ in $(seq 2000); do
-    splash=$(visible '^Form1$')
-    [ -z "$splash" ] && break
-    if [ -n "$wm" ]; then
-      splash=$(hex "$splash")
-      list=$(stacking)
-      act=$(active)
-      if grep -qw "$splash" <<<"$list" && grep -qw "$main" <<<"$list"; then
-        looks=$((looks + 1))
-        if above "$list" "$main" "$splash" && [ "$act" = "$main" ]; then last=front; else
-          last="behind or inactive (stacking: $list; active: $act)"
-        fi
-      fi
-    fi
+    [ -z "$(visible '^Form1$')" ] && break
     sleep 0.01
   done
   [ -z "$(visible '^Form1$')" ] || fail "$2: the splash did not close"
-  if [ -n "$wm" ]; then
-    [ "$looks" -gt 0 ] || fail "$2: the main window and the splash were never seen together"
-    [ "$last" = front ] || fail "$2: while the splash counted, the main window was $last"
-    [ "$(active)" = "$main" ] || fail "$2: the main window is not active after the splash"
-  fi
 }
 
 # With a port.
