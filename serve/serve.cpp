@@ -217,6 +217,11 @@ int Serve(const Options& o) {
 
     CatchStopSignals();
     ServeMetrics metrics;
+    // Every module's series exist before the first scrape can come.
+    std::vector<std::unique_ptr<LinePoller>> pollers;
+    for (ServeLine& line : lines)
+        pollers.push_back(
+            std::make_unique<LinePoller>(std::move(line), values, metrics, o.serveInterval));
     std::unique_ptr<prometheus::Exposer> exposer;
     try {
         exposer = std::make_unique<prometheus::Exposer>(o.listen);
@@ -227,12 +232,8 @@ int Serve(const Options& o) {
         return kNoAnswer;
     }
     std::fprintf(stderr, "tm60ctl: serving the metrics of %zu line(s) on http://%s/metrics\n",
-                 lines.size(), o.listen.c_str());
+                 pollers.size(), o.listen.c_str());
 
-    std::vector<std::unique_ptr<LinePoller>> pollers;
-    for (ServeLine& line : lines)
-        pollers.push_back(
-            std::make_unique<LinePoller>(std::move(line), values, metrics, o.serveInterval));
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t running = pollers.size();

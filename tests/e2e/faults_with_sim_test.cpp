@@ -134,7 +134,10 @@ TEST_F(Faults, BabblingLineFillsTheBufferThenAReadWorks) {
 
     // Silence: the line falls quiet and the junk is taken in as one block and dropped.
     ASSERT_TRUE(sim->SetFaults("")) << sim->Log();
-    ASSERT_TRUE(WaitUntil([&] { return w.comm()->DataLen() == 0; }, 10000));
+    int quietGaps = 0;
+    const auto counting = QObject::connect(w.comm(), &cComm::OnComm, [&] { ++quietGaps; });
+    ASSERT_TRUE(WaitUntil([&] { return quietGaps > 0 && w.comm()->DataLen() == 0; }, 10000));
+    QObject::disconnect(counting);
     EXPECT_EQ(w.MonitorText(), monitor);
     ExpectGoodReadAgain();
     EXPECT_LT(ResidentKb() - rssBefore, 8 * 1024) << "resident memory grew";

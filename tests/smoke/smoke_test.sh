@@ -17,11 +17,19 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "smoke: $*" >&2; exit 1; }
+# Runs "$@" until it succeeds, for at most SECONDS: generous, as a loaded machine needs.
+within() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$until" ] || return 1
+    sleep 0.05
+  done
+}
 
 "$sim" --link "$work/ttyTM60" --verbose 2>"$work/sim.log" &
 sim_pid=$!
-for _ in $(seq 200); do [ -e "$work/ttyTM60" ] && break; sleep 0.05; done
-[ -e "$work/ttyTM60" ] || fail "the simulator made no link"
+within 30 test -e "$work/ttyTM60" || fail "the simulator made no link"
 
 export XDG_CONFIG_HOME="$work/config" TM60_PORTS="$work/ttyTM60"
 unset QT_QPA_PLATFORM
@@ -36,28 +44,24 @@ pty_open() { # is the simulator's pty open in the tool?
   pty=$(readlink -f "$work/ttyTM60")
   ls -l "/proc/$tool_pid/fd" 2>/dev/null | grep -q -- "$pty"
 }
+splash_gone() { ! xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1; }
+tool_ended() { ! kill -0 "$tool_pid" 2>/dev/null; }
 
-splash=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -1) ||
+splash=$(timeout 60 xdotool search --sync --onlyvisible --name '^Form1$' | head -1) ||
   fail "no splash window"
 [ "$(size "$splash")" = 801x712 ] || fail "splash is $(size "$splash")"
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TM60 变送器 调试软件 ' | head -1) ||
+main=$(timeout 60 xdotool search --sync --onlyvisible --name '^TM60 变送器 调试软件 ' | head -1) ||
   fail "no main window"
 [ "$(size "$main")" = 664x646 ] || fail "main window is $(size "$main")"
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 || break
-  sleep 0.05
-done
-xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && fail "the splash did not close"
+within 30 splash_gone || fail "the splash did not close"
 
 # 打开: the port panel's open button, at (131, 106) in the window.
 xdotool mousemove --window "$main" 131 106 click 1
-for _ in $(seq 100); do pty_open && break; sleep 0.05; done
-pty_open || fail "the port did not open: $(cat "$work/tool.log")"
+within 30 pty_open || fail "the port did not open: $(cat "$work/tool.log")"
 
 "$xclose" "$main"
 status=0
-for _ in $(seq 200); do kill -0 "$tool_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$tool_pid" 2>/dev/null && fail "the tool did not end after its window closed"
+within 30 tool_ended || fail "the tool did not end after its window closed"
 wait "$tool_pid" || status=$?
 tool_pid=
 [ "$status" = 0 ] || fail "the tool ended with status $status: $(cat "$work/tool.log")"
