@@ -44,7 +44,7 @@ std::optional<ServeLine> ParseServeLine(const std::string& text, const Options& 
     const std::string form = " (--line PORT[@BAUD[/8N1]]=ADDRESSES, such as /dev/ttyUSB0=1-8 "
                              "or /dev/ttyUSB1@19200/8E1=1,2)";
     const auto equals = text.rfind('=');
-    if (equals == std::string::npos || equals == 0) {
+    if (equals == std::string::npos) {
         error = "--line " + text + " has no addresses" + form;
         return std::nullopt;
     }

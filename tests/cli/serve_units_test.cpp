@@ -19,6 +19,7 @@ struct LineRow {
     const char* parity;
     int stopBits;
     std::vector<int> addresses;
+    const char* why = nullptr; // for a refused line: what its message must name
 };
 
 class ServeLineForms : public testing::TestWithParam<LineRow> {};
@@ -34,6 +35,9 @@ TEST_P(ServeLineForms, ParseOrRefuse) {
     if (!row.port) {
         EXPECT_FALSE(line);
         EXPECT_NE(error.find("--line"), std::string::npos) << error;
+        if (row.why) {
+            EXPECT_NE(error.find(row.why), std::string::npos) << error;
+        }
         return;
     }
     ASSERT_TRUE(line) << error;
@@ -59,10 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineRow{"RateOnly", "COM2@9600=7", "COM2", 9600, "odd", 2, {7}},
         LineRow{"NoParityTwoStops", "/dev/x@115200/8n2=5", "/dev/x", 115200, "none", 2, {5}},
         LineRow{"Gateway", "tcp://gw-hall2:502=1,2", "tcp://gw-hall2:502", 4800, "odd", 2, {1, 2}},
-        LineRow{"NoAddresses", "/dev/ttyUSB0", nullptr, 0, "", 0, {}},
+        LineRow{"NoAddresses", "/dev/ttyUSB0", nullptr, 0, "", 0, {}, "has no addresses"},
         LineRow{"EmptyAddresses", "/dev/ttyUSB0=", nullptr, 0, "", 0, {}},
-        LineRow{"NoPort", "=1-8", nullptr, 0, "", 0, {}},
-        LineRow{"NoPortBeforeRate", "@9600=1", nullptr, 0, "", 0, {}},
+        LineRow{"NoPort", "=1-8", nullptr, 0, "", 0, {}, "has no port"},
+        LineRow{"NoPortBeforeRate", "@9600=1", nullptr, 0, "", 0, {}, "has no port"},
         LineRow{"EmptyRate", "/dev/x@=1", nullptr, 0, "", 0, {}},
         LineRow{"RateTheModuleLacks", "/dev/x@12345=1", nullptr, 0, "", 0, {}},
         LineRow{"SevenDataBits", "/dev/x@9600/7N1=1", nullptr, 0, "", 0, {}},
