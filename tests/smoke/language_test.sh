@@ -15,11 +15,11 @@ export XDG_CONFIG_HOME="$work/config" TM60_PORTS=/dev/null
 title() { # LANG ARGS...: the title of the main window
   local lang=$1
   shift
-  env -u LC_ALL LANG="$lang" "$tool" "$@" 2>/dev/null &
+  env -u LC_ALL LANG="$lang" "$tool" "$@" 2>"$work/tool.log" &
   pid=$!
   local w="" id name deadline=$((SECONDS + 60))
   # A loaded machine can take many seconds to map the window: wait for it, not for a count.
-  while [ "$SECONDS" -lt "$deadline" ]; do
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
     # By process, then by the name as the window manager hints give it (_NET_WM_NAME):
     # a title in a locale the system lacks is not found by name.
     for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
@@ -45,7 +45,11 @@ check() { # EXPECTED-START LANG ARGS...
   got=$(title "$@")
   case "$got" in
     "$expected"*) ;;
-    *) echo "language: with LANG=$1 ${*:2}: title \"$got\", not \"$expected...\"" >&2; exit 1 ;;
+    *)
+      echo "language: with LANG=$1 ${*:2}: title \"$got\", not \"$expected...\"" >&2
+      sed 's/^/  tool: /' "$work/tool.log" >&2
+      exit 1
+      ;;
   esac
 }
 check "TM60 Transmitter" en_US.UTF-8
