@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real tm60tool under Xvfb picks its language from the environment and --lang: the
 # main window's title says which it took.
-# Usage: language_test.sh TM60TOOL   (run under xvfb-run)
+# Usage: language_test.sh TM60TOOL   (run under Xvfb: tests/smoke/with_xvfb.sh)
 set -euo pipefail
 tool=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/tm60-lang-XXXXXX")

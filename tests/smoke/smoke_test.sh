@@ -3,7 +3,7 @@
 # the splash (Form1, 801 x 712), then the main window (664 x 646), the splash gone,
 # then 打开 opens the port, and a close of the main window ends the process with
 # status 0, the port released.
-# Usage: smoke_test.sh TM60TOOL TM60SIM X_CLOSE   (run under xvfb-run)
+# Usage: smoke_test.sh TM60TOOL TM60SIM X_CLOSE   (run under Xvfb: tests/smoke/with_xvfb.sh)
 set -euo pipefail
 tool=$1 sim=$2 xclose=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/tm60-smoke-XXXXXX")

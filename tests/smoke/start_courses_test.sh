@@ -6,7 +6,7 @@
 # - without any port: "未发现串口!" shows; once it is dismissed, the splash still closes
 #   within its countdown and the main window is the active window.
 # Usage: start_courses_test.sh TM60TOOL TM60SIM X_SPLASH_WATCH [openbox|xfwm4]
-#   (run under xvfb-run)
+#   (run under Xvfb: tests/smoke/with_xvfb.sh)
 set -euo pipefail
 tool=$1 sim=$2 splash_watch=$3 wm=${4:-}
 if [ "$wm" = xfwm4 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then

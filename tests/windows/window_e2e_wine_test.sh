@@ -5,7 +5,7 @@
 # settings in the registry, a screenshot, a pulled adapter and the port opened again; then
 # a start with no port at all, and its warning.
 # Usage: window_e2e_wine_test.sh TM60TOOL_EXE TM60SIM WINEPREFIX [SCREENSHOT.png]
-# (run under xvfb-run)
+# (run under Xvfb: tests/smoke/with_xvfb.sh)
 set -euo pipefail
 # The machine's own serial devices become Wine's COM ports too; where a mount namespace
 # can be had, they are hidden (bound to /dev/null, which does not open as a port), so that
