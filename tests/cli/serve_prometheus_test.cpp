@@ -1,6 +1,7 @@
 // tm60ctl serve under a real Prometheus (Debian's), scraping every second: four lines of
 // eight simulated modules each, a sensor error switched on, a simulator killed and
 // started again; all seen through Prometheus's HTTP API.
+#include "child_spawn.h"
 #include "http_get.h"
 #include "serve_process.h"
 #include "sim_process.h"
@@ -10,12 +11,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -39,18 +37,8 @@ public:
         std::vector<std::string> argv{kPrometheus, "--config.file=" + dir_ + "/prometheus.yml",
                                       "--storage.tsdb.path=" + dir_ + "/data",
                                       "--web.listen-address=127.0.0.1:" + std::to_string(port_)};
-        std::vector<char*> cargv;
-        for (auto& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string log = dir_ + "/prometheus.log";
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = SpawnChild(
+            argv, {{1, "/dev/null", O_WRONLY}, {2, dir_ + "/prometheus.log", O_WRONLY | O_CREAT}});
     }
     ~PrometheusProcess() {
         if (pid_ > 0) {

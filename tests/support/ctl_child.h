@@ -2,20 +2,19 @@
 // for a condition with a generous deadline.
 #pragma once
 
+#include "child_spawn.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace ctl_child {
 
@@ -36,18 +35,8 @@ public:
         dir_ = ::mkdtemp(dir);
         std::vector<std::string> argv{TM60CTL_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/out").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = SpawnChild(argv, {{1, dir_ + "/out", O_WRONLY | O_CREAT | O_TRUNC},
+                                 {2, dir_ + "/err", O_WRONLY | O_CREAT | O_TRUNC}});
     }
     ~Child() {
         if (pid_ > 0) {

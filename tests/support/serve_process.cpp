@@ -1,18 +1,16 @@
 #include "serve_process.h"
 
+#include "child_spawn.h"
 #include "http_get.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 std::string ServeProcess::Binary() {
     return TM60CTL_PATH;
@@ -29,16 +27,7 @@ ServeProcess::ServeProcess(const std::vector<std::string>& args) {
     std::vector<std::string> argv{Binary(), "serve", "--listen",
                                   "127.0.0.1:" + std::to_string(port_)};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_APPEND, 0644);
-    if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ) != 0)
-        pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnChild(argv, {{2, logFile_, O_WRONLY | O_APPEND}});
 }
 
 ServeProcess::~ServeProcess() {

@@ -1,18 +1,16 @@
 #include "sim_process.h"
+#include "child_spawn.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 std::string SimProcess::Binary() {
     return TM60_SIM_PATH;
@@ -50,20 +48,9 @@ bool SimProcess::Spawn() {
     ::unlink(link_.c_str());
     std::vector<std::string> argv{Binary(), "--link", link_, "--control", control_, "--verbose"};
     argv.insert(argv.end(), args_.begin(), args_.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    const int rc = posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
+    pid_ = SpawnChild(argv, {{2, logFile_, O_WRONLY | O_CREAT | O_APPEND}});
+    if (pid_ < 0)
         return false;
-    }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     struct stat st {};
     while (::stat(link_.c_str(), &st) != 0) {
