@@ -13,9 +13,12 @@
 #include <thread>
 #ifdef _WIN32
 #include <windows.h>
+#include <winsock2.h>
 #else
 #include <netdb.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace cli {
@@ -31,6 +34,8 @@ const Clock::time_point kStart = Clock::now();
 constexpr int kSliceMs = 20;
 // Between two bytes of one answer.
 constexpr int kByteTimeoutMs = 200;
+// The exception of a module that cannot take the request now.
+constexpr int kBusy = 6;
 
 // errno values of a device that has gone, or a connection that has.
 bool Gone(int err) {
@@ -109,22 +114,6 @@ std::string HostText(const PortName& p) {
     return p.host.find(':') != std::string::npos ? "[" + p.host + "]" : p.host;
 }
 
-// The bytes libmodbus puts on the wire for a raw request: over RTU the frame and its CRC,
-// over TCP the MBAP header (transaction 0, protocol 0, length) and the PDU.
-ByteArray WireFrame(const Request& q, const ByteArray& pdu, bool tcp) {
-    if (!tcp)
-        return protocol::RequestFrame(q);
-    const auto length = static_cast<std::uint16_t>(pdu.size());
-    ByteArray out{0,
-                  0,
-                  0,
-                  0,
-                  static_cast<std::uint8_t>(length >> 8),
-                  static_cast<std::uint8_t>(length & 0xFF)};
-    out.insert(out.end(), pdu.begin(), pdu.end());
-    return out;
-}
-
 std::string TriesText(int tries) {
     return std::to_string(tries) + (tries == 1 ? " try" : " tries");
 }
@@ -145,6 +134,12 @@ std::string ExceptionName(int code) {
         return "acknowledge";
     case 6:
         return "slave device busy";
+    case 8:
+        return "memory parity error";
+    case 10:
+        return "gateway path unavailable";
+    case 11:
+        return "gateway target device failed to respond";
     default:
         return "exception " + std::to_string(code);
     }
@@ -305,79 +300,322 @@ int ModbusLink::ReceiveAnswer(std::uint8_t* rsp, int& err) const {
 #endif
 }
 
+bool ModbusLink::Confusable(const Request& earlier, const Request& next) {
+    // The station byte tells two stations' answers apart; 0 is answered by any station.
+    if (earlier.station != 0 && next.station != 0 && earlier.station != next.station)
+        return false;
+    if (earlier.function != next.function)
+        return false;
+    // A read answer carries only its byte count; an echo carries register and word.
+    if (next.function == 0x03)
+        return earlier.count == next.count;
+    if (next.function == 0x06)
+        return earlier.first == next.first && earlier.words == next.words;
+    return earlier.first == next.first && earlier.count == next.count;
+}
+
+int ModbusLink::ReadSome(int ms, std::uint8_t* buf, int size, int& err) {
+#ifdef _WIN32
+    if (!tcp_) {
+        // No descriptor to wait on: libmodbus reads whatever comes as a frame.
+        std::uint8_t rsp[MODBUS_MAX_ADU_LENGTH] = {};
+        modbus_set_response_timeout(ctx_, 0, static_cast<std::uint32_t>(std::max(ms, 1)) * 1000);
+        const int n = modbus_receive_confirmation(ctx_, rsp);
+        err = errno;
+        if (n < 0 && err != ETIMEDOUT && Gone(err))
+            return -1;
+        int got = n > 0 ? n : 0;
+        if (n <= 0)
+            for (int k = MODBUS_MAX_ADU_LENGTH; k > 0; --k)
+                if (rsp[k - 1] != 0) {
+                    got = k;
+                    break;
+                }
+        std::memcpy(buf, rsp, static_cast<std::size_t>(std::min(got, size)));
+        return std::min(got, size);
+    }
+    const SOCKET sock = static_cast<SOCKET>(modbus_get_socket(ctx_));
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(sock, &set);
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    const int ready = ::select(0, &set, nullptr, nullptr, &tv);
+    if (ready <= 0)
+        return 0;
+    const int n = ::recv(sock, reinterpret_cast<char*>(buf), size, 0);
+    if (n <= 0) {
+        err = ECONNRESET;
+        return -1;
+    }
+    return n;
+#else
+    pollfd p{modbus_get_socket(ctx_), POLLIN, 0};
+    const int ready = ::poll(&p, 1, ms);
+    if (ready == 0 || (ready < 0 && errno == EINTR))
+        return 0;
+    const ssize_t n = ready < 0 ? -1 : ::read(p.fd, buf, static_cast<std::size_t>(size));
+    if (n > 0)
+        return static_cast<int>(n);
+    if (n == 0 && !tcp_)
+        return 0; // a pty whose other side is closed for a moment
+    err = n == 0 ? ECONNRESET : errno;
+    if (err == EAGAIN || err == EINTR)
+        return 0;
+    return -1;
+#endif
+}
+
+void ModbusLink::Recover() {
+    // A babbling line is never silent: after this long the next request goes out anyway.
+    const auto timeout = std::chrono::milliseconds(o_.timeoutMs);
+    const Clock::time_point giveUp = Clock::now() + 4 * timeout;
+    Clock::time_point quietUntil = Clock::now() + timeout;
+    std::size_t drained = 0;
+    std::uint8_t buf[256];
+    for (Clock::time_point now = Clock::now(); now < quietUntil && now < giveUp && !StopAsked();
+         now = Clock::now()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(quietUntil - now).count();
+        int err = 0;
+        const int n = ReadSome(static_cast<int>(std::clamp<long long>(left, 1, kSliceMs)), buf,
+                               sizeof buf, err);
+        if (n < 0)
+            break; // the next send reports the failure
+        if (n > 0) {
+            drained += static_cast<std::size_t>(n);
+            quietUntil = Clock::now() + timeout;
+        }
+    }
+    modbus_flush(ctx_);
+    if (tcp_)
+        tcpIn_.clear();
+    lineFree_ = Clock::now();
+    if (o_.verbose) {
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - kStart).count();
+        std::fprintf(stderr, "%10.3f drained %zu byte%s before the next request\n", ms, drained,
+                     drained == 1 ? "" : "s");
+    }
+}
+
+bool ModbusLink::SendTcp(const ByteArray& pdu, ByteArray& wire, int& err) {
+    ++transaction_;
+    // The MBAP header: transaction, protocol 0, the length of unit and PDU, then the unit.
+    const auto length = static_cast<std::uint16_t>(pdu.size());
+    wire = {static_cast<std::uint8_t>(transaction_ >> 8),
+            static_cast<std::uint8_t>(transaction_ & 0xFF),
+            0,
+            0,
+            static_cast<std::uint8_t>(length >> 8),
+            static_cast<std::uint8_t>(length & 0xFF)};
+    wire.insert(wire.end(), pdu.begin(), pdu.end());
+    std::size_t done = 0;
+    while (done < wire.size()) {
+#ifdef _WIN32
+        const int w = ::send(static_cast<SOCKET>(modbus_get_socket(ctx_)),
+                             reinterpret_cast<const char*>(wire.data() + done),
+                             static_cast<int>(wire.size() - done), 0);
+#else
+        const ssize_t w =
+            ::send(modbus_get_socket(ctx_), wire.data() + done, wire.size() - done, MSG_NOSIGNAL);
+#endif
+        if (w <= 0) {
+#ifdef _WIN32
+            err = ECONNRESET;
+#else
+            err = w == 0 ? ECONNRESET : errno;
+            if (err == EINTR)
+                continue;
+#endif
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+int ModbusLink::ReceiveTcpFrame(Clock::time_point until, ByteArray& frame, int& err) {
+    constexpr std::size_t kHeader = 6; // transaction, protocol, length; the unit follows
+    for (;;) {
+        if (tcpIn_.size() >= kHeader) {
+            const std::size_t length = static_cast<std::size_t>(tcpIn_[4] << 8 | tcpIn_[5]);
+            if (tcpIn_[2] != 0 || tcpIn_[3] != 0 || length < 2 || length > 254)
+                return -2;
+            if (tcpIn_.size() >= kHeader + length) {
+                frame.assign(tcpIn_.begin(), tcpIn_.begin() + static_cast<long>(kHeader + length));
+                tcpIn_.erase(tcpIn_.begin(), tcpIn_.begin() + static_cast<long>(kHeader + length));
+                return 1;
+            }
+        }
+        const auto now = Clock::now();
+        if (StopAsked() || now >= until)
+            return 0;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+        std::uint8_t buf[512];
+        const int n = ReadSome(static_cast<int>(std::clamp<long long>(left.count(), 1, kSliceMs)),
+                               buf, sizeof buf, err);
+        if (n < 0)
+            return -1;
+        tcpIn_.insert(tcpIn_.end(), buf, buf + n);
+    }
+}
+
 ExchangeResult ModbusLink::Exchange(const Request& q) {
     ExchangeResult r;
     const ByteArray pdu = protocol::RequestBytes(q);
-    const ByteArray wire = WireFrame(q, pdu, tcp_);
     // libmodbus takes answers of its own station only; station 0 is answered by whichever
     // module is on the line, and CheckAnswer judges every answer anyway.
     modbus_set_slave(ctx_, q.station);
     const int tries = 1 + o_.retries;
     AnswerCheck last;
     bool answered = false;
+    bool busy = false;
+    int late = 0; // TCP: answers to earlier requests
     const std::string to = "address " + std::to_string(q.station) + " on " + where_;
+    auto stopped = [&r]() {
+        r.status = ExchangeResult::Stopped;
+        r.message = "stopped";
+        return r;
+    };
+    auto lineFailed = [&](int err, const char* what) {
+        r.status = ExchangeResult::LineFailed;
+        r.gone = Gone(err);
+        r.message = (r.gone ? "the line is gone (" + where_ + "): " : what + where_ + ": ") +
+                    std::string(modbus_strerror(err));
+        return r;
+    };
     for (int attempt = 0; attempt < tries; ++attempt) {
+        // Over TCP the transaction id tells a late answer apart, over RTU only the station
+        // byte can: the line is drained first unless that tells. Noise is drained always.
+        if (pending_ == Pending::Garbled ||
+            (pending_ == Pending::Unanswered && !tcp_ && Confusable(unanswered_, q)))
+            Recover();
+        pending_ = Pending::None;
         WaitForSilence();
-        if (StopAsked()) {
-            r.status = ExchangeResult::Stopped;
-            r.message = "stopped";
-            return r;
-        }
-        modbus_flush(ctx_);
-        Monitor("tx", wire.data(), wire.size());
-        if (modbus_send_raw_request(ctx_, pdu.data(), static_cast<int>(pdu.size())) < 0) {
-            const int err = errno;
-            r.status = ExchangeResult::LineFailed;
-            r.gone = Gone(err);
-            r.message = (r.gone ? "the line is gone (" + where_ + "): "
-                                : "cannot send on " + where_ + ": ") +
-                        std::string(modbus_strerror(err));
-            return r;
+        if (StopAsked())
+            return stopped();
+        ByteArray wire;
+        int err = 0;
+        if (tcp_) {
+            if (!SendTcp(pdu, wire, err)) {
+                Monitor("tx", wire.data(), wire.size());
+                return lineFailed(err, "cannot send to ");
+            }
+            Monitor("tx", wire.data(), wire.size());
+        } else {
+            modbus_flush(ctx_);
+            wire = protocol::RequestFrame(q);
+            Monitor("tx", wire.data(), wire.size());
+            if (modbus_send_raw_request(ctx_, pdu.data(), static_cast<int>(pdu.size())) < 0)
+                return lineFailed(errno, "cannot send on ");
         }
         lineFree_ = Clock::now() + charTime_ * static_cast<int>(wire.size());
-        std::uint8_t rsp[MODBUS_MAX_ADU_LENGTH] = {};
-        int err = 0;
-        const int n = ReceiveAnswer(rsp, err);
-        if (n < 0 && err == ETIMEDOUT && rsp[0] == 0 && rsp[1] == 0) {
-            // Nothing came.
-            if (StopAsked()) {
-                r.status = ExchangeResult::Stopped;
-                r.message = "stopped";
+        // From here on an answer may come late.
+        pending_ = Pending::Unanswered;
+        unanswered_ = q;
+        AnswerCheck c;
+        bool got = false;
+        if (tcp_) {
+            const Clock::time_point until = Clock::now() + std::chrono::milliseconds(o_.timeoutMs);
+            for (;;) {
+                ByteArray frame;
+                const int k = ReceiveTcpFrame(until, frame, err);
+                if (k == -1)
+                    return lineFailed(err, "cannot read from ");
+                if (k == -2) {
+                    // Out of step with the stream: what is left of it is drained.
+                    Monitor("rx", tcpIn_.data(), tcpIn_.size());
+                    c = AnswerCheck{};
+                    c.verdict = AnswerCheck::Garbled;
+                    got = true;
+                    break;
+                }
+                if (k == 0)
+                    break;
+                Monitor("rx", frame.data(), frame.size());
+                const std::uint16_t id = static_cast<std::uint16_t>(frame[0] << 8 | frame[1]);
+                if (id != transaction_) {
+                    // An earlier request's answer, come late: dropped, and the wait goes on.
+                    ++late;
+                    continue;
+                }
+                const AnswerCheck one = CheckAnswer(q, frame.data(), frame.size(), true);
+                // One of another unit or function: dropped too.
+                if (one.verdict == AnswerCheck::OtherStation ||
+                    one.verdict == AnswerCheck::OtherFunction) {
+                    answered = true;
+                    last = one;
+                    continue;
+                }
+                c = one;
+                got = true;
+                break;
+            }
+            if (StopAsked())
+                return stopped();
+            if (!got)
+                continue; // a time-out; the transaction id keeps its answer apart
+        } else {
+            std::uint8_t rsp[MODBUS_MAX_ADU_LENGTH] = {};
+            const int n = ReceiveAnswer(rsp, err);
+            if (n < 0 && err == ETIMEDOUT && rsp[0] == 0 && rsp[1] == 0) {
+                // Nothing came.
+                if (StopAsked())
+                    return stopped();
+                continue;
+            }
+            lineFree_ = Clock::now(); // an answer: our request has left the wire
+            if (n < 0 && Gone(err)) {
+                r.status = ExchangeResult::LineFailed;
+                r.gone = true;
+                r.message = "the line is gone (" + where_ + "): " + std::strerror(err);
                 return r;
             }
-            continue;
+            // libmodbus drops an answer of another station with 0, and a bad CRC with -1;
+            // the bytes it read are in rsp either way.
+            const std::size_t available = n > 0 ? static_cast<std::size_t>(n) : sizeof rsp;
+            c = CheckAnswer(q, rsp, available, false);
+            std::size_t shown = std::min(c.length, available);
+            if (n <= 0)
+                while (shown > 1 && rsp[shown - 1] == 0)
+                    --shown;
+            Monitor("rx", rsp, shown);
         }
-        lineFree_ = Clock::now(); // an answer: our request has left the wire
-        if (n < 0 && Gone(err)) {
-            r.status = ExchangeResult::LineFailed;
-            r.gone = true;
-            r.message = "the line is gone (" + where_ + "): " + std::strerror(err);
-            return r;
-        }
-        // libmodbus drops an answer of another station with 0, and a bad CRC with -1;
-        // the bytes it read are in rsp either way.
-        const std::size_t available = n > 0 ? static_cast<std::size_t>(n) : sizeof rsp;
-        const AnswerCheck c = CheckAnswer(q, rsp, available, tcp_);
-        std::size_t shown = std::min(c.length, available);
-        if (n <= 0)
-            while (shown > 1 && rsp[shown - 1] == 0)
-                --shown;
-        Monitor("rx", rsp, shown);
         if (c.verdict == AnswerCheck::Ok) {
+            pending_ = Pending::None;
             r.status = ExchangeResult::Ok;
             r.words = c.words;
             r.station = c.station;
             return r;
         }
         if (c.verdict == AnswerCheck::Exception) {
-            r.status = ExchangeResult::Exception;
+            pending_ = Pending::None;
             r.exceptionCode = c.exceptionCode;
             r.station = c.station;
+            // Busy: asked again, as after a time-out.
+            if (c.exceptionCode == kBusy) {
+                busy = true;
+                continue;
+            }
+            r.status = ExchangeResult::Exception;
             r.message = to + " answered with an exception: " + ExceptionName(c.exceptionCode);
             return r;
         }
         answered = true;
         last = c;
+        if (c.verdict == AnswerCheck::BadCrc || c.verdict == AnswerCheck::Garbled)
+            pending_ = Pending::Garbled;
+    }
+    if (late > 0 && o_.verbose) {
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - kStart).count();
+        std::fprintf(stderr, "%10.3f dropped %d late answer%s to earlier requests\n", ms, late,
+                     late == 1 ? "" : "s");
+    }
+    if (busy) {
+        r.status = ExchangeResult::Exception;
+        r.exceptionCode = kBusy;
+        r.message = to + " answered with an exception: " + ExceptionName(kBusy) + " (" +
+                    TriesText(tries) + ")";
+        return r;
     }
     if (answered) {
         r.status = ExchangeResult::BadAnswer;

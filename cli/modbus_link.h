@@ -59,10 +59,22 @@ private:
     ModbusLink(_modbus* ctx, Options o, std::string where, bool tcp);
     void Monitor(const char* direction, const std::uint8_t* bytes, std::size_t n) const;
     void WaitForSilence() const;
-    // Reads an answer into rsp (zeroed by the caller) within the time-out: its length, or -1
-    // with errno's value in err; -1 with ETIMEDOUT and rsp untouched when nothing came in
-    // time or a stop came first.
+    // Waits until the line has been silent for the answer time-out, then flushes it, so
+    // that a late or garbled answer is never read as the next request's.
+    void Recover();
+    // Whether an answer meant for `earlier` could pass as one for `next`.
+    static bool Confusable(const Request& earlier, const Request& next);
+    // RTU: reads an answer into rsp (zeroed by the caller) within the time-out: its length,
+    // or -1 with errno's value in err; -1 with ETIMEDOUT and rsp untouched when nothing came
+    // in time or a stop came first.
     int ReceiveAnswer(std::uint8_t* rsp, int& err) const;
+    // TCP: sends the request under a new transaction id.
+    bool SendTcp(const ByteArray& pdu, ByteArray& wire, int& err);
+    // TCP: the next whole frame (MBAP header and PDU) until `until`: 1, 0 on the time-out or
+    // a stop, -1 with err when the connection failed, -2 when the stream lost its framing.
+    int ReceiveTcpFrame(Clock::time_point until, ByteArray& frame, int& err);
+    // Bytes waiting on the line or connection within `ms`: their count, -1 on a failure.
+    int ReadSome(int ms, std::uint8_t* buf, int size, int& err);
 
     _modbus* ctx_;
     Options o_;
@@ -72,6 +84,11 @@ private:
     Clock::duration charTime_{};
     Clock::duration gap_{};
     Clock::time_point lineFree_{}; // when the line last fell silent
+    // After a request without a good answer: its answer may still come, or noise goes on.
+    enum class Pending { None, Unanswered, Garbled } pending_ = Pending::None;
+    Request unanswered_;
+    std::uint16_t transaction_ = 0; // TCP: the id of the last request sent
+    ByteArray tcpIn_;               // TCP: bytes read but not yet taken as a frame
 };
 
 // The module's exception codes by name.

@@ -191,7 +191,8 @@ TEST_F(PortAccess, AStaleLockIsTakenOverAndRemovedAfter) {
     EXPECT_NE(::access(lock.c_str(), F_OK), 0) << "the lock went with tm60ctl";
 }
 
-// -v: one line per frame, the bytes that went over the wire; over TCP no CRC.
+// -v: one line per frame, the bytes that went over the wire; over TCP no CRC, and the
+// first request is transaction 1.
 class Verbose : public testing::TestWithParam<bool> {};
 
 TEST_P(Verbose, FramesAsOnTheWire) {
@@ -210,10 +211,10 @@ TEST_P(Verbose, FramesAsOnTheWire) {
     const CtlRun r = RunCtl({"-p", port, "-v", "read", "ch1"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::regex tx(GetParam()
-                            ? R"((^|\n) *[0-9]+\.[0-9]{3} tx 00 00 00 00 00 06 01 03 00 28 00 01\n)"
+                            ? R"((^|\n) *[0-9]+\.[0-9]{3} tx 00 01 00 00 00 06 01 03 00 28 00 01\n)"
                             : R"((^|\n) *[0-9]+\.[0-9]{3} tx 01 03 00 28 00 01 04 02\n)");
     const std::regex rx(
-        GetParam() ? R"(\n *[0-9]+\.[0-9]{3} rx 00 00 00 00 00 05 01 03 02 00 FA\n)"
+        GetParam() ? R"(\n *[0-9]+\.[0-9]{3} rx 00 01 00 00 00 05 01 03 02 00 FA\n)"
                    : R"(\n *[0-9]+\.[0-9]{3} rx 01 03 02 00 FA [0-9A-F]{2} [0-9A-F]{2}\n)");
     EXPECT_TRUE(std::regex_search(r.err, tx)) << r.err;
     EXPECT_TRUE(std::regex_search(r.err, rx)) << r.err;

@@ -49,6 +49,8 @@ std::string Usage() {
         "  --bad-crc             answer with a corrupted CRC\n"
         "  --exception CODE      answer every request with Modbus exception CODE\n"
         "  --split MS            send each reply in two bursts MS milliseconds apart\n"
+        "  --late MS             send each reply MS milliseconds after its request; requests\n"
+        "                        that come meanwhile are still taken and answered in turn\n"
         "  --noise               three stray bytes one second after each reply\n"
         "  --noise-delay MS      with --noise: MS milliseconds after it instead\n"
         "  --noise-before        three stray bytes right before each reply, in its burst\n"
@@ -139,6 +141,7 @@ void AddFaults(CLI::App& app, Faults& f) {
     app.add_flag("--bad-crc", f.badCrc);
     app.add_option("--exception", f.exception)->transform(kNonNegative);
     app.add_option("--split", f.splitMs)->transform(kNonNegative);
+    app.add_option("--late", f.lateMs)->transform(kNonNegative);
     app.add_flag("--noise", f.noise);
     app.add_option("--noise-delay", f.noiseDelayMs)->check(kNonNegative);
     app.add_flag("--noise-before", f.noiseBefore);

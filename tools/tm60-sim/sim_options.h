@@ -11,6 +11,7 @@ struct Faults {
     bool badCrc = false;
     int exception = 0;        // Modbus exception code to answer with, 0 = none
     int splitMs = 0;          // reply in two bursts this far apart
+    int lateMs = 0;           // every reply this long after its request
     bool noise = false;       // stray bytes some time after a reply
     int noiseDelayMs = 1000;  // that time
     bool noiseBefore = false; // stray bytes glued to the front of a reply

@@ -204,7 +204,9 @@ void Simulator::Serve(std::uint8_t* req, int length, SimModule& module) {
     const std::vector<std::uint8_t> reply = Answer(ctx_, req, length, module);
     if (reply.empty())
         return;
-    if (f.splitMs > 0 && reply.size() > 1) {
+    if (f.lateMs > 0) {
+        Delay(-1, reply);
+    } else if (f.splitMs > 0 && reply.size() > 1) {
         const std::size_t half = reply.size() / 2;
         line_.WriteAll(reply.data(), half);
         std::this_thread::sleep_for(std::chrono::milliseconds(f.splitMs));
@@ -232,6 +234,9 @@ void Simulator::ServeTcp(int client) {
     const int rc = modbus_receive(tcpCtx_, req);
     if (rc <= 0) {
         // The client went, or sent what is no Modbus TCP.
+        late_.erase(std::remove_if(late_.begin(), late_.end(),
+                                   [client](const LateReply& r) { return r.fd == client; }),
+                    late_.end());
         ::close(client);
         clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
         return;
@@ -245,12 +250,39 @@ void Simulator::ServeTcp(int client) {
     if (f.silent || f.babble || !module)
         return;
     const std::vector<std::uint8_t> reply = Answer(tcpCtx_, req, rc, *module);
+    if (f.lateMs > 0)
+        Delay(client, reply);
+    else
+        SendTcp(client, reply);
+}
+
+void Simulator::SendTcp(int client, const std::vector<std::uint8_t>& reply) const {
     std::size_t done = 0;
     while (done < reply.size()) {
         const ssize_t w = ::send(client, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
         if (w <= 0)
             break;
         done += static_cast<std::size_t>(w);
+    }
+}
+
+void Simulator::Delay(int fd, const std::vector<std::uint8_t>& reply) {
+    LateReply r{Clock::now() + std::chrono::milliseconds(o_.faults.lateMs), fd, reply};
+    const auto at = std::upper_bound(
+        late_.begin(), late_.end(), r.due,
+        [](Clock::time_point due, const LateReply& other) { return due < other.due; });
+    late_.insert(at, std::move(r));
+}
+
+void Simulator::SendDue(Clock::time_point now) {
+    while (!late_.empty() && late_.front().due <= now) {
+        const LateReply r = std::move(late_.front());
+        late_.erase(late_.begin());
+        Log("late reply", r.bytes.data(), r.bytes.size());
+        if (r.fd < 0)
+            line_.WriteAll(r.bytes.data(), r.bytes.size());
+        else
+            SendTcp(r.fd, r.bytes);
     }
 }
 
@@ -301,10 +333,19 @@ int Simulator::Run(const volatile std::sig_atomic_t& stop, int wakeFd) {
             fds.push_back({listen_, POLLIN, 0});
         for (int c : clients_)
             fds.push_back({c, POLLIN, 0});
-        const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), 10);
+        int waitMs = 10;
+        if (!late_.empty())
+            waitMs = static_cast<int>(
+                std::clamp<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          late_.front().due - Clock::now())
+                                              .count() +
+                                          1,
+                                      0, waitMs));
+        const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), waitMs);
         if (stop)
             break;
         const auto now = Clock::now();
+        SendDue(now);
         if (o_.faults.babble && now >= nextBabble_) {
             std::uint8_t junk[64];
             for (auto& b : junk)

@@ -42,6 +42,11 @@ private:
     bool ListenTcp(std::string& error);
     void ServeTcp(int client);
     void Log(const char* what, const std::uint8_t* data, std::size_t n) const;
+    // Holds a reply back by --late; fd -1 is the serial line.
+    void Delay(int fd, const std::vector<std::uint8_t>& reply);
+    // Sends the late replies that are due.
+    void SendDue(Clock::time_point now);
+    void SendTcp(int client, const std::vector<std::uint8_t>& reply) const;
 
     SimOptions o_;
     SimModule module_;
@@ -58,4 +63,11 @@ private:
     std::mt19937 rng_{std::random_device{}()};
     Clock::time_point noiseAt_ = Clock::time_point::max();
     Clock::time_point nextBabble_ = Clock::now();
+    // With --late: replies waiting for their time, in order; fd -1 is the serial line.
+    struct LateReply {
+        Clock::time_point due;
+        int fd;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<LateReply> late_;
 };
