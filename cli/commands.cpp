@@ -101,6 +101,41 @@ std::string WrittenSoFar(const std::vector<PlannedWrite>& writes, std::size_t do
     return text;
 }
 
+// Whether a module answers at `address` on o's line.
+bool AddressTaken(const Options& o, int address) {
+    std::string error;
+    auto link = ModbusLink::Open(o, error);
+    if (!link)
+        return false; // the write reports the port
+    std::map<std::uint16_t, std::uint16_t> words;
+    ReadFailure quiet;
+    return ReadWords(*link, address, o, {protocol::ValueNamed("address")}, words, &quiet) !=
+           kNoAnswer;
+}
+
+// A new station address that another module of the line answers at is refused, unless
+// --force; false, with the message printed, then.
+bool AddressFree(const Options& o, const std::vector<PlannedWrite>& writes) {
+    for (const PlannedWrite& w : writes)
+        if (IsAddress(w.value) && w.write.word != o.address && !o.force &&
+            AddressTaken(o, w.write.word)) {
+            Error("address " + std::to_string(w.write.word) +
+                  " is taken on this line (--force writes it all the same); nothing was written");
+            return false;
+        }
+    return true;
+}
+
+// The address register as the module at `station` reads it; none when nothing answers.
+std::optional<std::uint16_t> AddressAt(ModbusLink& link, int station, const Options& o) {
+    std::map<std::uint16_t, std::uint16_t> words;
+    ReadFailure quiet;
+    const ValueInfo* address = &protocol::Row(kAddress);
+    if (ReadWords(link, station, o, {address}, words, &quiet) != kDone)
+        return std::nullopt;
+    return words[protocol::RegisterOf(*address, o.modelIndex, false).address];
+}
+
 // Writes the values, then reads each back; the station address is written last and read
 // back at the new address. The line settings are read back too: the module holds the
 // new code at once, though it takes effect only at the next restart.
@@ -122,7 +157,28 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
             return kStopped;
         }
         const ExchangeResult r = link->Exchange(w.write.request);
-        if (r.status != ExchangeResult::Ok) {
+        if (r.status != ExchangeResult::Ok && IsAddress(w.value) && !StopAsked() &&
+            (r.status == ExchangeResult::BadAnswer || r.status == ExchangeResult::NoAnswer)) {
+            // The module may have taken the address though its echo was lost or garbled:
+            // it is asked at the new address before anything is reported.
+            if (AddressAt(*link, w.write.word, o) == w.write.word) {
+                std::fprintf(stderr,
+                             "tm60ctl: address: %s; the module answers at address %d, as "
+                             "written\n",
+                             r.message.c_str(), w.write.word);
+            } else {
+                if (!rows.empty())
+                    Print(o, rows);
+                const bool stayed = AddressAt(*link, station, o).has_value();
+                Error("address: " + r.message +
+                      (stayed
+                           ? "; the module still answers at address " + std::to_string(station)
+                           : "; the module answers neither at address " + std::to_string(station) +
+                                 " nor at " + std::to_string(w.write.word)) +
+                      (i > 0 ? "; " + WrittenSoFar(writes, i) : std::string()));
+                return StatusOf(r);
+            }
+        } else if (r.status != ExchangeResult::Ok) {
             if (!rows.empty())
                 Print(o, rows);
             if (StopAsked()) {
@@ -132,7 +188,7 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
                 return kStopped;
             }
             Error(std::string(w.value->name) + ": " + r.message +
-                  (i > 0 ? "; " + WrittenSoFar(writes, i) : std::string()));
+                  (writes.size() > 1 ? "; " + WrittenSoFar(writes, i) : std::string()));
             return StatusOf(r);
         }
         if (IsAddress(w.value))
@@ -163,18 +219,6 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
         std::fprintf(stderr, "tm60ctl: the baud rate, parity and stop bits take effect at the "
                              "module's next restart (tm60ctl restart)\n");
     return kDone;
-}
-
-// Whether a module answers at `address` on o's line.
-bool AddressTaken(const Options& o, int address) {
-    std::string error;
-    auto link = ModbusLink::Open(o, error);
-    if (!link)
-        return false; // the write reports the port
-    std::map<std::uint16_t, std::uint16_t> words;
-    ReadFailure quiet;
-    return ReadWords(*link, address, o, {protocol::ValueNamed("address")}, words, &quiet) !=
-           kNoAnswer;
 }
 
 int Write(const Options& o) {
@@ -221,13 +265,8 @@ int Write(const Options& o) {
         Error("nothing was written");
         return kUsage;
     }
-    for (const PlannedWrite& w : writes)
-        if (IsAddress(w.value) && w.write.word != o.address && !o.force &&
-            AddressTaken(o, w.write.word)) {
-            Error("address " + std::to_string(w.write.word) +
-                  " is taken on this line (--force writes it all the same); nothing was written");
-            return kUsage;
-        }
+    if (!AddressFree(o, writes))
+        return kUsage;
     return WriteAndVerify(o, std::move(writes));
 }
 
@@ -364,6 +403,8 @@ int Restore(const Options& given) {
     auto writes = PlanBackup(o, status);
     if (!writes)
         return status;
+    if (!AddressFree(o, *writes))
+        return kUsage;
     return WriteAndVerify(o, std::move(*writes));
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <unistd.h>
 
 namespace cli {
@@ -23,15 +24,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether a module answers at o's line setting and `address`.
-bool Answers(const Options& o, int address) {
+// The module's ID at o's line setting and `address`; none when nothing answers there.
+std::optional<std::uint16_t> IdAt(const Options& o, int address) {
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link)
-        return false;
+        return std::nullopt;
+    const protocol::ValueInfo* id = protocol::ValueNamed("id");
     std::map<std::uint16_t, std::uint16_t> words;
     ReadFailure quiet;
-    return ReadWords(*link, address, o, {protocol::ValueNamed("address")}, words, &quiet) == kDone;
+    if (ReadWords(*link, address, o, {id}, words, &quiet) != kDone)
+        return std::nullopt;
+    return words[protocol::RegisterOf(*id, o.modelIndex, false).address];
 }
 
 std::string Where(const Options& o, int address) {
@@ -42,46 +46,96 @@ std::string Where(const Options& o, int address) {
            ", address " + std::to_string(address);
 }
 
-// Sends the reset until it is echoed: once, or with --wait every 100 ms until the time
-// is up, while the technician powers the module up.
-int SendUntilEchoed(const Options& o, const protocol::Request& request, const CodeInUse& code) {
+Options AtDefaults(const Options& o) {
+    Options reset = o;
+    reset.baud = protocol::kResetBaud;
+    reset.parity = "none";
+    reset.stopBits = 1;
+    return reset;
+}
+
+// What one round of the reset found.
+struct Round {
+    enum Outcome {
+        NotEchoed,   // no echo (or a refusal): `echo` says why
+        AtDefaults,  // the module answers at the defaults
+        OtherModule, // another module answers at the defaults
+        Kept,        // echoed, and the module still answers at its old setting
+        Neither,     // echoed, and nothing answers at either setting
+    } outcome = NotEchoed;
+    ExchangeResult echo;
+    std::optional<std::uint16_t> idAfter;
+};
+
+// Sends the reset once at o's setting and, when it is echoed, asks who answers where.
+Round SendOnce(const Options& o, const Options& sending, const protocol::Request& request,
+               std::optional<std::uint16_t> idBefore, const Options& probe) {
+    Round round;
+    {
+        std::string error;
+        auto link = ModbusLink::Open(sending, error);
+        if (!link) {
+            round.echo.status = ExchangeResult::LineFailed;
+            round.echo.message = error;
+            return round;
+        }
+        round.echo = link->Exchange(request);
+        if (round.echo.status != ExchangeResult::Ok)
+            return round;
+    } // the port is free again for the defaults
+    // The echo says nothing of whether the module took the reset: ask it, and see that
+    // the one answering at the defaults is this module, not another of the line.
+    round.idAfter = IdAt(AtDefaults(probe), protocol::kResetAddress);
+    if (round.idAfter && (!idBefore || *round.idAfter == *idBefore))
+        round.outcome = Round::AtDefaults;
+    else if (round.idAfter)
+        round.outcome = Round::OtherModule;
+    else if (!StopAsked() && IdAt(probe, o.address))
+        round.outcome = Round::Kept;
+    else
+        round.outcome = Round::Neither;
+    return round;
+}
+
+} // namespace
+
+int ResetComm(const Options& o) {
+    const CodeInUse code = FirmwareCodesInUse(o).commReset;
+    protocol::WriteInput in;
+    in.station = static_cast<std::uint8_t>(o.address);
+    // The line checks the echo against the request.
+    const protocol::WritePlan plan = protocol::PlanWrite(
+        protocol::WriteOf("comm-reset"), in, {protocol::kDefaultRestartCode, code.code});
     const bool waiting = o.waitSeconds > 0;
     Options sending = o;
+    // The questions around the reset are asked once each, quickly: the module takes the
+    // reset only within 2 s of its power-up.
+    Options probe = o;
+    probe.retries = 0;
     if (waiting) {
         sending.retries = 0;
         sending.timeoutMs = std::min(o.timeoutMs, 100);
+        probe.timeoutMs = std::min(o.timeoutMs, 100);
     }
     const auto start = Clock::now();
     const auto until = start + std::chrono::milliseconds(std::llround(o.waitSeconds * 1000));
     const bool bar = waiting && ::isatty(2) != 0;
-    std::unique_ptr<ModbusLink> link;
-    std::string error;
-    ExchangeResult r;
+    // Which module is reset, so that another one at the defaults is not taken for it.
+    std::optional<std::uint16_t> idBefore = IdAt(probe, o.address);
+    Round round;
     for (long long k = 1;; ++k) {
-        if (!link)
-            link = ModbusLink::Open(sending, error);
-        if (link) {
-            r = link->Exchange(request);
-            if (r.status == ExchangeResult::Ok)
-                break;
-            if (r.gone)
-                link.reset(); // a module powered with its adapter: opened again next time
-        } else {
-            r.message = error;
-        }
+        if (StopAsked())
+            return kStopped;
+        if (!idBefore && waiting && k > 1)
+            idBefore = IdAt(probe, o.address);
+        round = SendOnce(o, sending, plan.request, idBefore, probe);
+        if (round.outcome == Round::AtDefaults)
+            break;
         if (StopAsked())
             return kStopped;
         const auto now = Clock::now();
-        if (!waiting || now >= until) {
-            if (bar)
-                std::fputs("\r\033[K", stderr);
-            Error("communication reset: " + r.message +
-                  (waiting
-                       ? "; no echo within " + std::to_string(std::llround(o.waitSeconds)) + " s"
-                       : " (the reset works only within 2 s of the module's power-up)") +
-                  CodeHint(r, code, "communication reset"));
-            return link ? StatusOf(r) : kNoAnswer;
-        }
+        if (!waiting || now >= until)
+            break;
         if (bar) {
             const auto left = std::chrono::duration_cast<std::chrono::seconds>(until - now).count();
             std::fprintf(stderr,
@@ -98,48 +152,49 @@ int SendUntilEchoed(const Options& o, const protocol::Request& request, const Co
     }
     if (bar)
         std::fputs("\r\033[K", stderr);
-    return kDone;
-}
-
-} // namespace
-
-int ResetComm(const Options& o) {
-    const CodeInUse code = FirmwareCodesInUse(o).commReset;
-    protocol::WriteInput in;
-    in.station = static_cast<std::uint8_t>(o.address);
-    // The line checks the echo against the request.
-    const protocol::WritePlan plan = protocol::PlanWrite(
-        protocol::WriteOf("comm-reset"), in, {protocol::kDefaultRestartCode, code.code});
-    if (const int sent = SendUntilEchoed(o, plan.request, code))
-        return sent;
-    // The echo says nothing of whether the module took the reset: ask it.
-    Options reset = o;
-    reset.baud = protocol::kResetBaud;
-    reset.parity = "none";
-    reset.stopBits = 1;
-    if (Answers(reset, protocol::kResetAddress)) {
+    const Options reset = AtDefaults(o);
+    const std::string within =
+        waiting ? " within " + std::to_string(std::llround(o.waitSeconds)) + " s" : "";
+    switch (round.outcome) {
+    case Round::AtDefaults:
         if (o.json)
             Out(nlohmann::ordered_json{{"reset", true},
                                        {"baud", protocol::kResetBaud},
                                        {"parity", "none"},
                                        {"stop-bits", "1"},
-                                       {"address", protocol::kResetAddress}}
+                                       {"address", protocol::kResetAddress},
+                                       {"id", *round.idAfter}}
                     .dump() +
                 "\n");
         else
             Out("reset: the module is at " + std::to_string(protocol::kResetBaud) +
-                " 8N1, address " + std::to_string(protocol::kResetAddress) + "\n");
+                " 8N1, address " + std::to_string(protocol::kResetAddress) + " (ID " +
+                std::to_string(*round.idAfter) + ")\n");
         return kDone;
-    }
-    if (StopAsked())
-        return kStopped;
-    if (Answers(o, o.address)) {
-        Error("the module kept its settings: send reset-comm within 2 s of power-up, or use "
-              "--wait");
+    case Round::NotEchoed:
+        Error("communication reset: " + round.echo.message +
+              (waiting ? "; no echo" + within
+                       : " (the reset works only within 2 s of the module's power-up)") +
+              CodeHint(round.echo, code, "communication reset"));
+        return StatusOf(round.echo);
+    case Round::OtherModule:
+        Error("at " + Where(reset, protocol::kResetAddress) + " answers another module (ID " +
+              std::to_string(*round.idAfter) + "), not this one (ID " + std::to_string(*idBefore) +
+              ")" +
+              (waiting ? "; this one did not take the reset" + within
+                       : ": this one did not take the reset; send reset-comm within 2 s of "
+                         "power-up, or use --wait"));
         return kMismatch;
+    case Round::Kept:
+        Error(waiting ? "the module kept its settings through the " +
+                            std::to_string(std::llround(o.waitSeconds)) +
+                            " s of --wait: power it up during the wait"
+                      : "the module kept its settings: send reset-comm within 2 s of power-up, "
+                        "or use --wait");
+        return kMismatch;
+    case Round::Neither:
+        break;
     }
-    if (StopAsked())
-        return kStopped;
     Error("after the reset the module answers neither at " + Where(reset, protocol::kResetAddress) +
           " nor at " + Where(o, o.address));
     return kNoAnswer;

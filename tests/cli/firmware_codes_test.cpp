@@ -151,7 +151,10 @@ TEST_P(DifferingEcho, NamesTheCodeSent) {
     ASSERT_TRUE(line.ok());
     std::vector<unsigned char> request;
     std::thread module([&] {
-        request = line.Read(8, std::chrono::seconds(20));
+        // Reads around the write (reset-comm asks for the ID first) go unanswered.
+        do
+            request = line.Read(8, std::chrono::seconds(20));
+        while (request.size() == 8 && request[1] == 0x03);
         if (request.size() != 8)
             return;
         ByteArray echo(request.begin(), request.begin() + 6);

@@ -463,8 +463,10 @@ TEST(CtlResetComm, AnEchoAndThenNoAnswerAtEitherSettingIsStatusOne) {
     ASSERT_TRUE(line.ok());
     std::vector<unsigned char> request;
     std::thread module([&] {
+        // The question for its ID goes unanswered; the reset (06) is echoed as it came.
+        line.Read(8, std::chrono::seconds(20));
         request = line.Read(8, std::chrono::seconds(20));
-        line.Write(request); // a write (06) is echoed as it came
+        line.Write(request);
     });
     const CtlRun r = RunCtl(
         {"-p", line.slavePath(), "-b", "19200", "-a", "3", "--timeout", "200", "reset-comm"});

@@ -67,7 +67,7 @@ SimModule::SimModule(const SimOptions& o)
     std::random_device rd;
     Word(At("address")) = static_cast<std::uint16_t>(address_);
     Word(At("baud")) = BaudRegister(o.baud);
-    Word(At("id")) = static_cast<std::uint16_t>(rd() & 0xFFFF);
+    Word(At("id")) = static_cast<std::uint16_t>(o.id >= 0 ? o.id : rd() & 0xFFFF);
     Word(At("stop-bits")) = static_cast<std::uint16_t>(StopBitsCodeOf(o.stopBits));
     Word(At("parity")) = static_cast<std::uint16_t>(ParityCodeOfLetter(o.parity));
     Word(At("sensor")) = static_cast<std::uint16_t>(SensorCodeOf(o.model));

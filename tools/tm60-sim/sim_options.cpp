@@ -34,6 +34,7 @@ std::string Usage() {
         "  (default none; a pseudo-terminal carries no parity bits)\n"
         "  --stop 1|2            stop bits; requests with other stop bits are not answered (1)\n"
         "  --ch1 T, --ch2 T      channel temperatures in degrees (25.0 and 25.3)\n"
+        "  --id N                the module's ID, N+1 ... for the further modules (random)\n"
         "  --tcp HOST:PORT       also serve Modbus TCP there, as a gateway to the module would;\n"
         "                        PORT 0 picks a free one, and the one taken is printed\n"
         "  --restart-code 0xHHHH the firmware's restart constant (default " +
@@ -47,6 +48,7 @@ std::string Usage() {
         "faults:\n"
         "  --silent              read requests, never answer\n"
         "  --bad-crc             answer with a corrupted CRC\n"
+        "  --bad-echo            echo writes with a corrupted CRC (and apply them)\n"
         "  --exception CODE      answer every request with Modbus exception CODE\n"
         "  --split MS            send each reply in two bursts MS milliseconds apart\n"
         "  --late MS             send each reply MS milliseconds after its request; requests\n"
@@ -139,6 +141,7 @@ const CLI::Validator kNonNegative = Decimal(0, "needs a non-negative number");
 void AddFaults(CLI::App& app, Faults& f) {
     app.add_flag("--silent", f.silent);
     app.add_flag("--bad-crc", f.badCrc);
+    app.add_flag("--bad-echo", f.badEcho);
     app.add_option("--exception", f.exception)->transform(kNonNegative);
     app.add_option("--split", f.splitMs)->transform(kNonNegative);
     app.add_option("--late", f.lateMs)->transform(kNonNegative);
@@ -221,6 +224,9 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         o.parity = protocol::ParityLetterOf(*code);
     });
     app.add_option("--stop", o.stopBits)->check(CLI::IsMember({1, 2}));
+    app.add_option("--id", o.id)
+        ->transform(Decimal(0, "needs a number of 0 to 65535"))
+        ->check(CLI::Range(0, 65535));
     AddTemperature(app, "--ch1", o.ch1);
     AddTemperature(app, "--ch2", o.ch2);
     app.add_option("--control", o.control);

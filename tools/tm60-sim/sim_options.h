@@ -9,6 +9,7 @@
 struct Faults {
     bool silent = false;
     bool badCrc = false;
+    bool badEcho = false;     // only the echoes of writes with a corrupted CRC
     int exception = 0;        // Modbus exception code to answer with, 0 = none
     int splitMs = 0;          // reply in two bursts this far apart
     int lateMs = 0;           // every reply this long after its request
@@ -32,6 +33,7 @@ struct SimOptions {
     int stopBits = 1;
     double ch1 = 25.0;
     double ch2 = 25.3;
+    int id = -1; // the module's ID, the next ones the further modules'; -1: random
     std::string control;
     std::string tcpHost; // empty: no Modbus TCP
     int tcpPort = 0;

@@ -49,6 +49,8 @@ Simulator::Simulator(SimOptions options)
     for (int address : o_.moreAddresses) {
         SimOptions one = o_;
         one.address = address;
+        if (o_.id >= 0)
+            one.id = (o_.id + static_cast<int>(others_.size()) + 1) & 0xFFFF;
         others_.push_back(std::make_unique<SimModule>(one));
     }
 }
@@ -175,7 +177,8 @@ std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, in
         m.AfterRequest(pdu, pduLength);
     if (reply.empty())
         return reply;
-    if (f.badCrc)
+    const bool write = pdu[1] == protocol::kFnWriteSingle || pdu[1] == protocol::kFnWriteMultiple;
+    if (f.badCrc || (f.badEcho && write))
         reply.back() ^= 0x5A;
 
     const std::vector<std::uint8_t> stray = {0xFF, 0x00, 0x55};
