@@ -1,7 +1,9 @@
 #include "port_lock.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +13,8 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -100,6 +104,49 @@ std::string HolderText(const LockInfo& info) {
            std::to_string(info.pid) + ")";
 }
 
+// Takes one lock file: its descriptor, -1 when there is none to take (no lock folder, a
+// full disk), -2 with `error` when another holds it.
+int TakeLockFile(const std::string& path, const std::string& shown, std::string& error) {
+    if (path.empty())
+        return -1; // no lock folder to write: the descriptor's locks still hold
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            // Held for our whole life: QLockFile removes an old lock only when it can flock it.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            const std::string text = LockContents();
+            if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+                // A full disk or a file-size limit: no lock file, as without a lock folder.
+                ::unlink(path.c_str());
+                ::close(fd);
+                return -1;
+            }
+            return fd;
+        }
+        if (errno != EEXIST) {
+            error = "cannot create the lock file " + path + ": " + std::strerror(errno);
+            return -2;
+        }
+        const LockInfo info = ReadLock(path);
+        if (Alive(info)) {
+            error = Busy(shown, HolderText(info));
+            return -2;
+        }
+        // Stale: its process is gone. Taken over unless a live holder still flocks it.
+        const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (old >= 0 && ::flock(old, LOCK_EX | LOCK_NB) != 0) {
+            ::close(old);
+            error = Busy(shown, info.pid > 0 ? HolderText(info) : std::string());
+            return -2;
+        }
+        ::unlink(path.c_str());
+        if (old >= 0)
+            ::close(old);
+    }
+    error = "cannot take the lock file " + path;
+    return -2;
+}
+
 } // namespace
 
 std::string LockFilePath(const std::string& device) {
@@ -123,54 +170,36 @@ std::unique_ptr<PortLock> PortLock::Take(const std::string& device, const std::s
     std::unique_ptr<PortLock> lock(new PortLock);
     lock->shown_ = shown;
     lock->device_ = device;
-    const std::string path = LockFilePath(device);
-    if (path.empty())
-        return lock; // no lock folder to write: the descriptor's locks still hold
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            // Held for our whole life: QLockFile removes an old lock only when it can flock it.
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            const std::string text = LockContents();
-            if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-                // A full disk or a file-size limit: no lock file, as without a lock folder.
-                ::unlink(path.c_str());
-                ::close(fd);
-                return lock;
-            }
-            lock->path_ = path;
-            lock->lockFd_ = fd;
-            return lock;
-        }
-        if (errno != EEXIST) {
-            error = "cannot create the lock file " + path + ": " + std::strerror(errno);
-            return nullptr;
-        }
-        const LockInfo info = ReadLock(path);
-        if (Alive(info)) {
-            error = Busy(shown, HolderText(info));
-            return nullptr;
-        }
-        // Stale: its process is gone. Taken over unless a live holder still flocks it.
-        const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (old >= 0 && ::flock(old, LOCK_EX | LOCK_NB) != 0) {
-            ::close(old);
-            error = Busy(shown, info.pid > 0 ? HolderText(info) : std::string());
-            return nullptr;
-        }
-        ::unlink(path.c_str());
-        if (old >= 0)
-            ::close(old);
+    // Named after the device the path leads to, so that /dev/serial/by-id/... and
+    // /dev/ttyUSB0 share one lock; the name given is locked too, as Qt SerialPort locks the
+    // name it was given.
+    std::vector<std::string> paths{LockFilePath(ResolvedDevice(device))};
+    if (const std::string given = LockFilePath(device); given != paths.front())
+        paths.push_back(given);
+    for (const std::string& path : paths) {
+        const int fd = TakeLockFile(path, shown, error);
+        if (fd == -2)
+            return nullptr; // the locks already taken go with `lock`
+        if (fd >= 0)
+            lock->held_.push_back({path, fd});
     }
-    error = "cannot take the lock file " + path;
-    return nullptr;
+    return lock;
 }
 
 PortLock::~PortLock() {
-    if (lockFd_ >= 0) {
-        ::unlink(path_.c_str());
-        ::close(lockFd_);
+    for (const auto& [path, fd] : held_) {
+        ::unlink(path.c_str());
+        ::close(fd);
     }
+}
+
+std::string ResolvedDevice(const std::string& device) {
+    char* real = ::realpath(device.c_str(), nullptr);
+    if (!real)
+        return device;
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
 }
 
 bool PortLock::Hold(int fd, std::string& error) {

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -26,11 +28,14 @@ public:
 
 private:
     PortLock() = default;
-    std::string path_;
+    std::vector<std::pair<std::string, int>> held_; // lock files and their descriptors
     std::string shown_;
     std::string device_;
-    int lockFd_ = -1;
 };
+
+// The device a path leads to through its symbolic links; the path itself when it leads
+// nowhere.
+std::string ResolvedDevice(const std::string& device);
 
 // The lock file Qt SerialPort takes for `device`: LCK.. and the name without /dev/, its
 // slashes as '_', in the first lock folder that is readable and writable.

@@ -26,4 +26,8 @@ std::string LockFilePath(const std::string&) {
     return {};
 }
 
+std::string ResolvedDevice(const std::string& device) {
+    return device;
+}
+
 } // namespace cli

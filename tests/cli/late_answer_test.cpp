@@ -112,3 +112,32 @@ TEST(LateAnswer, ABusyModuleIsAskedAgain) {
 }
 
 } // namespace
+
+namespace {
+
+struct ExceptionRow {
+    int code;
+    const char* name;
+};
+
+class ExceptionNames : public testing::TestWithParam<ExceptionRow> {};
+
+// A gateway's own exceptions are named, as the module's are.
+TEST_P(ExceptionNames, AreInTheMessage) {
+    SimProcess sim({"--exception", std::to_string(GetParam().code)}, 0);
+    const CtlRun r = RunCtl({"-p", sim.link(), "read", "ch1"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find(std::string("answered with an exception: ") + GetParam().name),
+              std::string::npos)
+        << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gateway, ExceptionNames,
+                         testing::Values(ExceptionRow{10, "gateway path unavailable"},
+                                         ExceptionRow{11,
+                                                      "gateway target device failed to respond"}),
+                         [](const testing::TestParamInfo<ExceptionRow>& i) {
+                             return "Code" + std::to_string(i.param.code);
+                         });
+
+} // namespace

@@ -176,6 +176,28 @@ TEST_F(PortAccess, TheWindowsQtLockAndTm60ctlSeeEachOther) {
     EXPECT_FALSE(window.open(QIODevice::ReadWrite)) << "Qt honours tm60ctl's lock";
 }
 
+// A port reached through a symbolic link (as /dev/serial/by-id/... leads to /dev/ttyUSB0)
+// is locked under the device's own name too, which the window uses.
+TEST_F(PortAccess, ALinkAndItsDeviceShareOneLock) {
+    const std::string device = cli::ResolvedDevice(sim.link());
+    ASSERT_NE(device, sim.link());
+    {
+        QSerialPort window(QString::fromStdString(device));
+        ASSERT_TRUE(window.open(QIODevice::ReadWrite)) << window.errorString().toStdString();
+        const CtlRun r = RunCtl({"-p", sim.link(), "read", "ch1"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find(sim.link() + " is busy: " + ProgramName() + " (pid " +
+                             std::to_string(::getpid()) + ") has it open"),
+                  std::string::npos)
+            << r.err;
+    }
+    Child watch({"-p", sim.link(), "watch", "--interval", "0.05"});
+    ASSERT_TRUE(WaitFor([&] { return watch.out().find("ch1") != std::string::npos; }));
+    EXPECT_EQ(::access(cli::LockFilePath(device).c_str(), F_OK), 0);
+    QSerialPort window(QString::fromStdString(device));
+    EXPECT_FALSE(window.open(QIODevice::ReadWrite)) << "the window sees the device's lock";
+}
+
 TEST_F(PortAccess, AStaleLockIsTakenOverAndRemovedAfter) {
     const std::string lock = cli::LockFilePath(sim.link());
     ASSERT_FALSE(lock.empty());
