@@ -238,6 +238,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     restore->add_option("file", o.args, "the backup file, - for stdin")->required()->expected(1);
     restore->add_flag("--line-settings", o.lineSettings,
                       "also the address, baud rate, parity and stop bits");
+    restore->add_flag("--force", o.force, "a new address even when a module answers there");
     auto* verify = app.add_subcommand("verify", "compare the module with a backup; writes nothing");
     verify->add_option("file", o.args, "the backup file, - for stdin")->required()->expected(1);
     verify->add_flag("--line-settings", o.lineSettings,
