@@ -109,4 +109,15 @@ TEST(ModuleIdentity, AGarbledEchoOfAnAddressNotTakenSaysWhereTheModuleIs) {
     EXPECT_NE(r.err.find("the module still answers at address 1"), std::string::npos) << r.err;
 }
 
+// A write that fails at its first value still names every value it did not send.
+TEST(ModuleIdentity, AFailedWriteListsTheValuesNotWritten) {
+    SimProcess sim({"--silent"}, 0);
+    ASSERT_TRUE(sim.running());
+    const CtlRun r = RunCtl({"-p", sim.link(), "-m", "N", "--timeout", "100", "--retries", "0",
+                             "write", "offset1=1", "offset2=2"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("written: none; not written: offset1, offset2"), std::string::npos)
+        << r.err;
+}
+
 } // namespace
