@@ -106,12 +106,24 @@ std::optional<Backup> Check(const json& doc, const std::string& text, std::strin
                     return fault(s.key(), "unknown value \"" + s.key() + "\"");
                 if (!v->writable())
                     return fault(s.key(), "\"" + s.key() + "\" is not a setting");
-                if (s->is_string())
+                if (s->is_string()) {
                     b.settings.emplace_back(s.key(), s->get<std::string>());
-                else if (s->is_number())
+                } else if (s->is_number()) {
                     b.settings.emplace_back(s.key(), s->dump());
-                else
+                } else if (s->is_object()) {
+                    // {"code": 12}: a code the tool has no name for, as backup saves it.
+                    const auto code = s->find("code");
+                    if (v->type != protocol::Type::Code || s->size() != 1 || code == s->end() ||
+                        !code->is_number_integer() || code->get<long long>() < 0 ||
+                        code->get<long long>() > 0xFF)
+                        return fault(s.key(), "\"" + s.key() + "\" must be " +
+                                                  (v->type == protocol::Type::Code
+                                                       ? "a text, or {\"code\": 0..255}"
+                                                       : "a number"));
+                    b.settings.emplace_back(s.key(), "code " + code->dump());
+                } else {
                     return fault(s.key(), "\"" + s.key() + "\" must be a number or a text");
+                }
             }
         } else {
             return fault(key, "unknown key \"" + key + "\"");

@@ -1,5 +1,6 @@
 // The backup file: {"format": "tm60-backup/1", "model": ..., "id": ..., "settings":
-// {name: value}}, where the settings are the writable values.
+// {name: value}}, where the settings are the writable values: numbers, texts, and
+// {"code": 12} for a code the tool has no name for.
 #pragma once
 
 #include <optional>
@@ -14,7 +15,8 @@ constexpr const char* kBackupFormat = "tm60-backup/1";
 struct Backup {
     int modelIndex = -1; // none recorded
     std::optional<long long> id;
-    // In file order: a value's name and its text as a write takes it.
+    // In file order: a value's name and its text as a write takes it; a code without a
+    // name, saved as {"code": 12}, as "code 12".
     std::vector<std::pair<std::string, std::string>> settings;
 };
 

@@ -62,7 +62,8 @@ void Print(const Options& o, std::vector<ValueRow> rows) {
         std::string line = v->name;
         line.resize(nameWidth + 2, ' ');
         std::string value = r.text;
-        const bool unit = *v->unit && r.kind != protocol::Reading::SensorError;
+        const bool unit = *v->unit && r.kind != protocol::Reading::SensorError &&
+                          r.kind != protocol::Reading::Undecoded;
         if (unit)
             value.resize(valueWidth, ' ');
         Out(line + value + (unit ? std::string(" ") + v->unit : "") + "\n");
@@ -86,6 +87,7 @@ int Read(const Options& o) {
 struct PlannedWrite {
     const ValueInfo* value;
     protocol::EncodedWrite write;
+    bool unnamedCode = false; // a backup's code without a name, written back as it is
 };
 
 // "written: a, b; not written: c", for a write that ended early.
@@ -254,7 +256,7 @@ int Write(const Options& o) {
         }
         std::string error;
         const auto w = protocol::EncodeValue(*v, a.substr(eq + 1), o.address, o.modelIndex, error);
-        if (!w) {
+        if (!w || !(error = OutOfReach(o, *v, w->word)).empty()) {
             Error(error);
             refused = true;
             continue;
@@ -352,8 +354,10 @@ int BackupCommand(const Options& o) {
 }
 
 // A backup file checked whole against the model: the writes that restore it, in file
-// order. None, with the message printed and `status` set, for a file that is refused.
-std::optional<std::vector<PlannedWrite>> PlanBackup(Options& o, int& status) {
+// order, and the ID it was saved from. None, with the message printed and `status` set,
+// for a file that is refused.
+std::optional<std::vector<PlannedWrite>> PlanBackup(Options& o, int& status,
+                                                    std::optional<long long>* savedId = nullptr) {
     status = kUsage;
     const std::string& file = o.args.front();
     std::string error;
@@ -372,6 +376,13 @@ std::optional<std::vector<PlannedWrite>> PlanBackup(Options& o, int& status) {
               ModelName(o.modelIndex) + "; nothing was written");
         return std::nullopt;
     }
+    if (backup->settings.empty()) {
+        Error(file + ": line " + std::to_string(LineOfKey(text, "settings")) +
+              ": \"settings\" is empty; nothing was written");
+        return std::nullopt;
+    }
+    if (savedId)
+        *savedId = backup->id;
     if (o.modelIndex < 0)
         o.modelIndex = backup->modelIndex;
     Options plain = o;
@@ -386,23 +397,70 @@ std::optional<std::vector<PlannedWrite>> PlanBackup(Options& o, int& status) {
             Error(file + ": " + line + fault + "; nothing was written");
             return std::nullopt;
         }
+        // A code the tool has no name for, as backup saved it: the module's own word.
+        if (const auto code = UnnamedCodeText(value); code && v->type == protocol::Type::Code) {
+            writes.push_back({v,
+                              protocol::EncodeWord(*v, static_cast<std::uint16_t>(*code), o.address,
+                                                   o.modelIndex),
+                              true});
+            continue;
+        }
         const auto w = protocol::EncodeValue(*v, value, o.address, o.modelIndex, error);
-        if (!w) {
+        if (!w || !(error = OutOfReach(o, *v, w->word)).empty()) {
             Error(file + ": " + line + error + "; nothing was written");
             return std::nullopt;
         }
         writes.push_back({v, *w});
     }
+    if (writes.empty()) {
+        Error(file + ": it holds only the address and line settings, which need "
+                     "--line-settings; nothing was written");
+        return std::nullopt;
+    }
     status = kDone;
     return writes;
+}
+
+// A code without a name means something only to the module it was read from: written
+// back to that module alone, known by its ID. kDone, or the status with the refusal
+// printed.
+int SameModuleForCodes(const Options& o, const std::vector<PlannedWrite>& writes,
+                       std::optional<long long> savedId) {
+    const auto unnamed = std::find_if(writes.begin(), writes.end(),
+                                      [](const PlannedWrite& w) { return w.unnamedCode; });
+    if (unnamed == writes.end())
+        return kDone;
+    const std::string what = o.args.front() + ": " + unnamed->value->name + " holds code " +
+                             std::to_string(unnamed->write.word) +
+                             ", which tm60ctl has no name for; it is written back only to the "
+                             "module it was saved from";
+    if (!savedId) {
+        Error(what + ", and the backup names no ID; nothing was written");
+        return kUsage;
+    }
+    auto link = OpenLine(o);
+    if (!link)
+        return kNoAnswer;
+    std::vector<ValueRow> rows;
+    if (const int status = ReadValues(*link, o.address, o, {protocol::ValueNamed("id")}, rows))
+        return status;
+    if (rows.front().second.integer != *savedId) {
+        Error(what + " (ID " + std::to_string(*savedId) + "), not to ID " +
+              std::to_string(rows.front().second.integer) + "; nothing was written");
+        return kUsage;
+    }
+    return kDone;
 }
 
 int Restore(const Options& given) {
     Options o = given;
     int status = kDone;
-    auto writes = PlanBackup(o, status);
+    std::optional<long long> savedId;
+    auto writes = PlanBackup(o, status, &savedId);
     if (!writes)
         return status;
+    if (const int same = SameModuleForCodes(o, *writes, savedId))
+        return same;
     if (!AddressFree(o, *writes))
         return kUsage;
     return WriteAndVerify(o, std::move(*writes));
@@ -435,9 +493,13 @@ int Verify(const Options& given) {
         const auto module = DecodeWord(*w.value, have, plain);
         const auto backup = DecodeWord(*w.value, w.write.word, plain);
         differences[w.value->name] = {{"module", JsonOf(module)}, {"backup", JsonOf(backup)}};
-        const std::string unit = *w.value->unit ? std::string(" ") + w.value->unit : "";
+        const auto withUnit = [&](const protocol::Reading& r) {
+            return *w.value->unit && r.kind != protocol::Reading::Undecoded
+                       ? r.text + " " + w.value->unit
+                       : r.text;
+        };
         table.push_back(
-            {w.value->name, "module " + module.text + unit, "backup " + backup.text + unit});
+            {w.value->name, "module " + withUnit(module), "backup " + withUnit(backup)});
     }
     if (o.json) {
         Out(differences.dump() + "\n");

@@ -75,6 +75,13 @@ std::string CsvFile::Cell(const std::string& s) {
     return q + "\"";
 }
 
+std::string CsvFile::Header(const std::vector<std::string>& columns) {
+    std::vector<std::string> header{"time", "address"};
+    header.insert(header.end(), columns.begin(), columns.end());
+    header.push_back("error");
+    return Join(header);
+}
+
 std::unique_ptr<CsvFile> CsvFile::Open(const std::string& path, bool append,
                                        const std::vector<std::string>& columns, int& status) {
     std::vector<std::string> header{"time", "address"};

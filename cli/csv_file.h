@@ -28,6 +28,8 @@ public:
     bool Close();
 
     static std::string Cell(const std::string& text);
+    // The header line of `columns`: time,address,...,error.
+    static std::string Header(const std::vector<std::string>& columns);
 
 private:
     CsvFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}

@@ -8,5 +8,5 @@ constexpr int kUsage = 2;        // bad usage or a value out of range; nothing w
 constexpr int kException = 3;    // the module answered with an exception
 constexpr int kMismatch = 4;     // a read-back after a write differs
 constexpr int kOutputFailed = 5; // the output could not be written
-constexpr int kStopped = 130;    // stopped by SIGINT or SIGTERM
+constexpr int kStopped = 130;    // stopped by SIGINT, SIGTERM or SIGHUP
 } // namespace cli

@@ -27,7 +27,7 @@ constexpr const char* kFooter =
     R"(Exit status: 0 done; 1 no answer or the line failed; 2 bad usage or a
 value out of range (nothing was sent); 3 the module answered with an exception; 4 a
 read-back after a write differs; 5 the output could not be written; 130 stopped by
-SIGINT or SIGTERM.
+SIGINT, SIGTERM or SIGHUP.
 
 Firmware codes: restart and reset-comm write the module firmware's restart and
 communication-reset codes: --restart-code and --reset-code, else RestartCode and
@@ -190,7 +190,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
                        ": decides the offset registers, the sensor list and which "
                        "values exist")
         ->check(CLI::IsMember(ModelLetters()));
-    app.add_flag("--fine", o.fine, "channel temperatures from the 0.01 degree registers");
+    app.add_flag("--fine", o.fine,
+                 "channel temperatures from the 0.01 degree registers (with -m N, D or H)");
     app.add_option("--timeout", o.timeoutMs, "answer time-out in ms (scan: the rate's own minimum)")
         ->transform(WholeNumber(1, 60000));
     app.add_option("--retries", o.retries, "tries after the first")->transform(WholeNumber(0, 100));
@@ -276,7 +277,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->transform(WholeNumber(1, LLONG_MAX));
     watch->add_option("--duration", o.duration, "stop after this many seconds")
         ->check(Seconds(0.0, 1e9, false));
-    watch->add_option("--csv", o.csv, "also write the samples to this CSV file");
+    watch->add_option("--csv", o.csv,
+                      "also write the samples to this CSV file; - writes the CSV to stdout "
+                      "in place of the lines");
     watch->add_flag("--append", o.append, "append to an existing CSV file");
     watch
         ->add_option("--max-missed", o.maxMissed,
@@ -333,6 +336,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
     o.serveValuesGiven = serve->count("--values") > 0;
 #endif
     o.modelIndex = ModelIndexOf(o.model); // CLI11 has checked the letter
+    if (o.fine && o.modelIndex < 0) {
+        std::fprintf(stderr, "tm60ctl: --fine needs -m N, D or H (the TM60P and TM60K have no "
+                             "0.01 degree registers)\n");
+        return kUsage;
+    }
     if (o.port.compare(0, 6, "tcp://") == 0) {
         std::string error;
         if (!ParseGateway(o.port, error)) {

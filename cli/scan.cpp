@@ -14,14 +14,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -37,6 +40,34 @@ constexpr int kMinTimeoutMs = 50;
 // Bits a character takes on the line: start, 8 data, parity or not, 1 or 2 stop bits.
 int BitsPerChar(const std::string& parity, int stopBits) {
     return 1 + 8 + (parity == "none" ? 0 : 1) + stopBits;
+}
+
+// The width of the terminal on stderr; 80 when it does not say.
+int TerminalColumns() {
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return info.srWindow.Right - info.srWindow.Left + 1;
+#else
+    winsize size{};
+    if (::ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+#endif
+    if (const char* columns = std::getenv("COLUMNS")) {
+        const int n = std::atoi(columns);
+        if (n > 0)
+            return n;
+    }
+    return 80;
+}
+
+// The longest of the progress texts, most detailed first, that fits `width` columns; the
+// last one cut to fit. All of them are ASCII: a byte a column.
+std::string Fitting(const std::vector<std::string>& texts, std::size_t width) {
+    for (const std::string& t : texts)
+        if (t.size() <= width)
+            return t;
+    return texts.back().substr(0, width);
 }
 
 struct Setting {
@@ -199,12 +230,28 @@ private:
         std::string bar(20, ' ');
         for (int i = 0; i < static_cast<int>(part * 20); ++i)
             bar[static_cast<std::size_t>(i)] = '#';
-        std::fprintf(stderr,
-                     "\r[%s] %3d%%  %zu port(s)  %6d baud  address %3d  %s elapsed  %s left ",
-                     bar.c_str(), static_cast<int>(part * 100), ports_.size(), current_.load(),
-                     currentAddress_.load(), Duration(elapsed).c_str(), Duration(left).c_str());
+        char percent[8], where[48];
+        std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(part * 100));
+        std::snprintf(where, sizeof where, "%6d baud  address %3d", current_.load(),
+                      currentAddress_.load());
+        const std::string ports = std::to_string(ports_.size()) + " port(s)";
+        const std::string times = Duration(elapsed) + " elapsed  " + Duration(left) + " left";
+        const std::string toGo = Duration(left) + " left";
+        // The last column stays free: a terminal that wraps there would start a new line
+        // at every redraw.
+        const auto width = static_cast<std::size_t>(std::max(TerminalColumns() - 1, 1));
+        const std::string line = Fitting(
+            {"[" + bar + "] " + percent + "  " + ports + "  " + where + "  " + times,
+             "[" + bar + "] " + percent + "  " + where + "  " + toGo,
+             std::string(percent) + "  " + where + "  " + toGo, std::string(percent) + "  " + toGo},
+            width);
+        // Spaces over what a longer line before left.
+        const std::size_t shown = line.size(), before = std::min(barWidth_, width);
+        std::fprintf(stderr, "\r%s%*s", line.c_str(),
+                     static_cast<int>(before > shown ? before - shown : 0), "");
         std::fflush(stderr);
         barShown_ = true;
+        barWidth_ = shown;
     }
 
     void ClearBar() {
@@ -214,8 +261,9 @@ private:
     void ClearBarLocked() {
         if (!barShown_)
             return;
-        std::fprintf(stderr, "\r%*s\r", 100, "");
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(barWidth_), "");
         barShown_ = false;
+        barWidth_ = 0;
     }
 
     const Options& o_;
@@ -230,6 +278,7 @@ private:
     std::atomic<int> currentAddress_{0};
     std::atomic<bool> firstFound_{false};
     bool barShown_ = false;
+    std::size_t barWidth_ = 0; // columns the progress line takes
     Clock::time_point start_;
 };
 

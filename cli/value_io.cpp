@@ -77,6 +77,12 @@ std::string CheckModel(const Options& o, const ValueInfo& v) {
 bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
                   std::vector<const ValueInfo*>& out) {
     if (names.empty()) {
+        // Else the temperatures would be left out without a word.
+        if (o.fine && !settingsOnly &&
+            !protocol::OfferedBy(protocol::Row(protocol::Id("ch1")), o.modelIndex, true)) {
+            Error("--fine: the " + ModelName(o.modelIndex) + " has no 0.01 degree registers");
+            return false;
+        }
         for (const ValueInfo& v : protocol::Values())
             if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable()) &&
                 (o.modelIndex >= 0 || !DependsOnModel(v, o.fine)))
@@ -146,11 +152,57 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
     return kDone;
 }
 
+namespace {
+
+// A code the tool has no name for: none in its table, baud code 0 ("not supported"), and
+// 43000, which no adapter here can talk.
+bool UnnamedCode(const ValueInfo& v, const protocol::Reading& r) {
+    if (v.type != protocol::Type::Code)
+        return false;
+    if (r.kind == protocol::Reading::Undecoded || r.index < 0)
+        return true;
+    return v.codes == protocol::Codes::Baud &&
+           (r.kind != protocol::Reading::Integer || r.index == protocol::kBaudCodeUnusable);
+}
+
+} // namespace
+
 protocol::Reading DecodeWord(const protocol::ValueInfo& v, std::uint16_t raw, const Options& o) {
     protocol::Reading r = protocol::DecodeWord(v, raw, o.modelIndex, o.fine);
     if (r.kind == protocol::Reading::SensorError)
         r.text = "error";
+    if (UnnamedCode(v, r)) {
+        // The code as it is in the register's low byte, the model's base included.
+        r.kind = protocol::Reading::Undecoded;
+        r.integer = raw & 0xFF;
+        r.text = "code " + std::to_string(r.integer);
+    }
     return r;
+}
+
+std::optional<int> UnnamedCodeText(const std::string& text) {
+    const std::string prefix = "code ";
+    if (text.compare(0, prefix.size(), prefix) != 0 || text.size() == prefix.size() ||
+        text.size() > prefix.size() + 3)
+        return std::nullopt;
+    int code = 0;
+    for (std::size_t i = prefix.size(); i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        code = code * 10 + (text[i] - '0');
+    }
+    return code <= 0xFF ? std::optional<int>(code) : std::nullopt;
+}
+
+std::string OutOfReach(const Options& o, const ValueInfo& v, std::uint16_t word) {
+    if (v.codes != protocol::Codes::StopBits || o.port.compare(0, 6, "tcp://") == 0)
+        return {};
+    const protocol::Reading r = protocol::DecodeWord(v, word, o.modelIndex, false);
+    if (r.kind != protocol::Reading::Text || r.text != "1.5")
+        return {};
+    return std::string(v.name) +
+           "=1.5: tm60ctl cannot talk 1.5 stop bits on a serial port (only 1 or 2), so the "
+           "module would be out of its reach after its restart";
 }
 
 nlohmann::ordered_json JsonOf(const protocol::Reading& r) {
@@ -161,8 +213,9 @@ nlohmann::ordered_json JsonOf(const protocol::Reading& r) {
         return r.integer;
     case protocol::Reading::Text:
         return r.text;
-    case protocol::Reading::SensorError:
     case protocol::Reading::Undecoded:
+        return {{"code", r.integer}};
+    case protocol::Reading::SensorError:
         break;
     }
     return nullptr;

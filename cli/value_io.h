@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,9 +58,17 @@ int ReadValues(ModbusLink& link, int station, const Options& o,
                ReadFailure* failure = nullptr);
 
 // A register word of a value under the options' model and resolution; a sensor error
-// reads "error".
+// reads "error", a code without a name "code 12" (Undecoded, the code in `integer`).
 protocol::Reading DecodeWord(const protocol::ValueInfo& v, std::uint16_t raw, const Options& o);
+// The code of a "code 12" text; none for another text.
+std::optional<int> UnnamedCodeText(const std::string& text);
 
+// Why writing `word` would leave the module where o's line cannot reach it (1.5 stop
+// bits on a serial port); empty when it would not.
+std::string OutOfReach(const Options& o, const protocol::ValueInfo& v, std::uint16_t word);
+
+// A reading in JSON: a number, a text, null for a sensor error, {"code": 12} for a code
+// without a name.
 nlohmann::ordered_json JsonOf(const protocol::Reading& r);
 
 } // namespace cli

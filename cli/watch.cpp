@@ -23,7 +23,8 @@ using protocol::ValueInfo;
 
 // Per address and value: what the summary reports.
 struct Stats {
-    long long count = 0;
+    long long count = 0;   // answered, a text included
+    long long numbers = 0; // of them numbers, which min, mean and max are of
     long long missed = 0;
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
@@ -40,9 +41,11 @@ bool Numeric(const protocol::Reading& r) {
 
 class Watcher {
 public:
+    // `csvOut`: the CSV rows go to stdout in place of the lines.
     Watcher(const Options& o, std::vector<const ValueInfo*> values, std::vector<int> addresses,
-            CsvFile* csv)
-        : o_(o), values_(std::move(values)), addresses_(std::move(addresses)), csv_(csv) {}
+            CsvFile* csv, bool csvOut)
+        : o_(o), values_(std::move(values)), addresses_(std::move(addresses)), csv_(csv),
+          csvOut_(csvOut) {}
 
     int Run() {
         std::string error;
@@ -52,20 +55,25 @@ public:
             return kNoAnswer;
         }
         start_ = Clock::now();
+        if (csvOut_ && !Out(CsvFile::Header(ColumnNames()) + "\n"))
+            outputLost_ = true;
         const long long intervalMs = static_cast<long long>(std::llround(o_.interval * 1000));
         for (long long k = 0; !StopAsked() && !outputLost_ && !tooManyMissed_; ++k) {
-            if ((o_.count > 0 && k >= o_.count) || TimeIsUp())
+            if (TimeIsUp())
                 break;
             if (!link_ && !Reopen())
                 break;
             for (int address : addresses_)
                 if (!outputLost_ && !tooManyMissed_)
                     Sample(address);
-            if (outputLost_ || tooManyMissed_)
+            // The last sample ends the run: no interval waited after it.
+            if (outputLost_ || tooManyMissed_ || (o_.count > 0 && k + 1 >= o_.count))
                 break;
             if (intervalMs > 0) {
                 // A fixed schedule: ticks a slow answer has passed are skipped.
-                const long long next = NextTickMs(ElapsedMs(), intervalMs);
+                long long next = NextTickMs(ElapsedMs(), intervalMs);
+                if (o_.duration > 0)
+                    next = std::min(next, static_cast<long long>(std::ceil(o_.duration * 1000)));
                 if (!SleepUnlessStopped(next - ElapsedMs()))
                     break;
             }
@@ -81,6 +89,13 @@ public:
     }
 
 private:
+    std::vector<std::string> ColumnNames() const {
+        std::vector<std::string> names;
+        for (const ValueInfo* v : values_)
+            names.push_back(v->name);
+        return names;
+    }
+
     long long ElapsedMs() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
     }
@@ -145,12 +160,15 @@ private:
         }
         for (std::size_t i = 0; i < values_.size(); ++i) {
             Stats& s = stats_[{address, values_[i]}];
-            if (rows.empty() || !Numeric(rows[i].second)) {
+            if (rows.empty() || rows[i].second.kind == protocol::Reading::SensorError) {
                 ++s.missed;
                 continue;
             }
-            const double v = NumberOf(rows[i].second);
             ++s.count;
+            if (!Numeric(rows[i].second))
+                continue;
+            const double v = NumberOf(rows[i].second);
+            ++s.numbers;
             s.sum += v;
             s.min = std::min(s.min, v);
             s.max = std::max(s.max, v);
@@ -160,29 +178,33 @@ private:
     void Print(std::chrono::system_clock::time_point when, int address,
                const std::vector<ValueRow>& rows, const std::string& failure) {
         const std::string time = IsoTimestamp(when);
+        bool sensorError = false;
+        for (const auto& r : rows)
+            sensorError = sensorError || r.second.kind == protocol::Reading::SensorError;
+        const std::string error = failure.empty() && sensorError ? "sensor error" : failure;
+        std::string row = time + "," + std::to_string(address);
+        for (std::size_t i = 0; i < values_.size(); ++i)
+            // A value without a number, a sensor error, leaves its cell empty.
+            row += "," + (rows.empty() || rows[i].second.kind == protocol::Reading::SensorError
+                              ? std::string()
+                              : CsvFile::Cell(rows[i].second.text));
+        row += "," + CsvFile::Cell(error);
         // The file first: a reader of stdout that has gone costs no row there.
-        if (csv_) {
-            std::string row = time + "," + std::to_string(address);
-            for (std::size_t i = 0; i < values_.size(); ++i)
-                row += "," + (rows.empty() ? std::string() : CsvFile::Cell(rows[i].second.text));
-            bool sensorError = false;
-            for (const auto& r : rows)
-                sensorError = sensorError || r.second.kind == protocol::Reading::SensorError;
-            row += "," + CsvFile::Cell(failure.empty() && sensorError ? "sensor error" : failure);
-            if (!csv_->Write(row)) {
-                outputLost_ = true;
-                return;
-            }
+        if (csv_ && !csv_->Write(row)) {
+            outputLost_ = true;
+            return;
         }
         std::string line;
-        if (o_.json) {
+        if (csvOut_) {
+            line = row;
+        } else if (o_.json) {
             nlohmann::ordered_json j;
             j["time"] = time;
             j["address"] = address;
             for (std::size_t i = 0; i < values_.size(); ++i)
                 j[values_[i]->name] = rows.empty() ? nullptr : JsonOf(rows[i].second);
             j["error"] =
-                failure.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(failure);
+                error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(error);
             line = j.dump();
         } else {
             line = time + "  " + std::to_string(address);
@@ -196,16 +218,39 @@ private:
             outputLost_ = true;
     }
 
-    void Summary() const {
+    // On stderr; with --json also one last line on stdout, {"summary": [...]}.
+    void Summary() {
+        if (o_.json) {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (int address : addresses_)
+                for (const ValueInfo* v : values_) {
+                    const auto it = stats_.find({address, v});
+                    const Stats s = it == stats_.end() ? Stats{} : it->second;
+                    nlohmann::ordered_json j;
+                    j["address"] = address;
+                    j["value"] = v->name;
+                    j["count"] = s.count;
+                    const bool numbers = s.numbers > 0;
+                    j["min"] = numbers ? nlohmann::ordered_json(s.min) : nullptr;
+                    j["mean"] = numbers ? nlohmann::ordered_json(s.sum / s.numbers) : nullptr;
+                    j["max"] = numbers ? nlohmann::ordered_json(s.max) : nullptr;
+                    j["missed"] = s.missed;
+                    list.push_back(j);
+                }
+            nlohmann::ordered_json line;
+            line["summary"] = list;
+            if (!outputLost_ && (!Out(line.dump() + "\n") || !FlushOut()))
+                outputLost_ = true;
+        }
         std::fprintf(stderr, "tm60ctl: %-8s %-12s %8s %10s %10s %10s %8s\n", "address", "value",
                      "count", "min", "mean", "max", "missed");
         for (int address : addresses_)
             for (const ValueInfo* v : values_) {
                 const auto it = stats_.find({address, v});
                 const Stats s = it == stats_.end() ? Stats{} : it->second;
-                if (s.count > 0)
+                if (s.numbers > 0)
                     std::fprintf(stderr, "tm60ctl: %-8d %-12s %8lld %10.6g %10.6g %10.6g %8lld\n",
-                                 address, v->name, s.count, s.min, s.sum / s.count, s.max,
+                                 address, v->name, s.count, s.min, s.sum / s.numbers, s.max,
                                  s.missed);
                 else
                     std::fprintf(stderr, "tm60ctl: %-8d %-12s %8lld %10s %10s %10s %8lld\n",
@@ -217,6 +262,7 @@ private:
     std::vector<const ValueInfo*> values_;
     std::vector<int> addresses_;
     CsvFile* csv_;
+    bool csvOut_;
     bool outputLost_ = false; // a file or stdout could not be written: the run ends
     std::unique_ptr<ModbusLink> link_;
     Clock::time_point start_{};
@@ -254,8 +300,18 @@ int Watch(const Options& given) {
                 return kUsage;
             }
     }
+    const bool csvOut = o.csv == "-";
+    if (csvOut && o.json) {
+        Error("--csv - and --json both write to standard output: give one of them, or a file "
+              "to --csv");
+        return kUsage;
+    }
+    if (csvOut && o.append) {
+        Error("--append goes on with a file; --csv - writes to standard output");
+        return kUsage;
+    }
     std::unique_ptr<CsvFile> csv;
-    if (!o.csv.empty()) {
+    if (!o.csv.empty() && !csvOut) {
         std::vector<std::string> columns;
         for (const ValueInfo* v : values)
             columns.push_back(v->name);
@@ -265,7 +321,7 @@ int Watch(const Options& given) {
             return status;
     }
     CatchStopSignals();
-    Watcher watcher(o, values, addresses, csv.get());
+    Watcher watcher(o, values, addresses, csv.get(), csvOut);
     int status = watcher.Run();
     if (csv && !csv->Close() && status == kDone)
         status = kOutputFailed;

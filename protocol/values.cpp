@@ -53,6 +53,31 @@ int ListIndexOf(const ValueInfo& v, std::string_view text, int modelIndex) {
     return -1;
 }
 
+// Digits after the decimal point, trailing zeros not counted: "1.50" has 1.
+int FractionDigits(std::string_view text) {
+    text = Trimmed(text);
+    const auto dot = text.find('.');
+    if (dot == std::string_view::npos)
+        return 0;
+    std::string_view fraction = text.substr(dot + 1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    return static_cast<int>(fraction.size());
+}
+
+// Decimals of a register's step: 0 for scale 1, 2 for hundredths.
+int StepDecimals(int scale) {
+    int decimals = 0;
+    for (; scale >= 10; scale /= 10)
+        ++decimals;
+    return decimals;
+}
+
+// "0.01", "0.1", "1".
+std::string StepText(int decimals) {
+    return decimals == 0 ? std::string("1") : "0." + std::string(decimals - 1, '0') + "1";
+}
+
 } // namespace
 
 ValueRange Values() {
@@ -141,6 +166,23 @@ std::optional<EncodedWrite> EncodeValue(const ValueInfo& v, std::string_view tex
         const int base = v.codes == Codes::Sensor ? SensorCodeBase(modelIndex) : 0;
         word = EncodeNumber(v, place, index + base);
     } else {
+        // The module holds whole steps: a finer number would be rounded by the encoder,
+        // and the module would hold another value than the one typed.
+        const int decimals = StepDecimals(place.scale);
+        if (ParseFieldNumber(text) && FractionDigits(text) > decimals) {
+            const std::string shown = std::string(Trimmed(text));
+            if (decimals == 0)
+                error = std::string(v.name) + " takes whole numbers, not \"" + shown + "\"";
+            else
+                error = std::string(v.name) + " is set in steps of " + StepText(decimals) +
+                        (*v.unit ? std::string(" ") + v.unit : std::string()) +
+                        (modelIndex == kNoModel
+                             ? std::string()
+                             : std::string(" on the ") +
+                                   ModelNames()[static_cast<std::size_t>(modelIndex)]) +
+                        ", not \"" + shown + "\"";
+            return std::nullopt;
+        }
         auto number = ParseFieldNumber(text);
         const auto whole = FieldInt32(text);
         // The encoder writes any 32-bit number; the module takes only these.
@@ -155,10 +197,16 @@ std::optional<EncodedWrite> EncodeValue(const ValueInfo& v, std::string_view tex
     }
     if (!word)
         return refuse();
+    return EncodeWord(v, *word, stationAddress, modelIndex);
+}
+
+EncodedWrite EncodeWord(const ValueInfo& v, std::uint16_t word, int stationAddress,
+                        int modelIndex) {
+    const Place& place = RegisterOf(v, modelIndex, false);
     EncodedWrite w;
     w.address = place.address;
-    w.word = *word;
-    w.request = WriteRequest(static_cast<std::uint8_t>(stationAddress), place.address, *word);
+    w.word = word;
+    w.request = WriteRequest(static_cast<std::uint8_t>(stationAddress), place.address, word);
     w.request.recipe = {v.writeCode, v.echoChecked ? Recipe::Echo : Recipe::Logged, modelIndex};
     return w;
 }

@@ -44,7 +44,8 @@ CodeTable SensorList(int modelIndex);
 Reading DecodeWord(const ValueInfo& v, std::uint16_t raw, int modelIndex, bool fine);
 
 // A single-register write of a value, from its text: the window's encoder, after the
-// value's own range. None, with `error` saying why, for a text that is refused.
+// value's own range and step (a whole number, or an offset in its register's steps).
+// None, with `error` saying why, for a text that is refused.
 struct EncodedWrite {
     std::uint16_t address = 0; // register
     std::uint16_t word = 0;
@@ -52,5 +53,7 @@ struct EncodedWrite {
 };
 std::optional<EncodedWrite> EncodeValue(const ValueInfo& v, std::string_view text,
                                         int stationAddress, int modelIndex, std::string& error);
+// The write of a word as it is, for a word read from the module before.
+EncodedWrite EncodeWord(const ValueInfo& v, std::uint16_t word, int stationAddress, int modelIndex);
 
 } // namespace protocol

@@ -1,16 +1,21 @@
 // tm60ctl scan and watch against tm60-sim processes on ptys: modules found among silent
 // ports and several on one line, Ctrl-C, faults, an unplugged adapter, the CSV file.
 #include "ctl_child.h"
+#include "port_lock.h"
+#include "pty_pair.h"
 #include "sim_process.h"
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -108,6 +113,50 @@ TEST(Scan, FindsAModuleAt57600Address37AmongSilentPorts) {
     EXPECT_EQ(found.at("address"), 37);
     EXPECT_EQ(found.at("stop-bits"), "1") << "the type read gives";
     EXPECT_TRUE(found.at("id").is_number_integer());
+}
+
+// On an 80-column terminal the progress line is redrawn in place: no piece between two
+// carriage returns reaches the last column, where the terminal would wrap.
+TEST(Scan, TheProgressLineFitsTheTerminal) {
+    SimProcess silent({"--silent"}, 0);
+    PtyPair terminal;
+    ASSERT_TRUE(terminal.ok());
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 24;
+    ASSERT_EQ(::ioctl(terminal.master(), TIOCSWINSZ, &size), 0);
+    const std::string out = silent.dir() + "/scan.out";
+    const pid_t pid =
+        SpawnChild({TM60CTL_PATH, "scan", "--ports", silent.link(), "--bauds", "9600",
+                    "--addresses", "1-20", "--timeout", "50"},
+                   {{1, out, O_WRONLY | O_CREAT | O_TRUNC}, {2, terminal.slavePath(), O_WRONLY}});
+    ASSERT_GT(pid, 0);
+    std::string shown;
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto bytes = terminal.Read(4096, 50ms);
+        shown.append(bytes.begin(), bytes.end());
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            break;
+    }
+    const auto rest = terminal.Read(4096, 200ms);
+    shown.append(rest.begin(), rest.end());
+    ASSERT_TRUE(WIFEXITED(status)) << shown;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << shown;
+    std::remove(out.c_str());
+    int drawn = 0;
+    std::string piece;
+    for (char c : shown + "\n") {
+        if (c != '\r' && c != '\n') {
+            piece += c;
+            continue;
+        }
+        EXPECT_LT(piece.size(), 80u) << piece;
+        drawn += piece.find("% ") != std::string::npos;
+        piece.clear();
+    }
+    EXPECT_GE(drawn, 2) << shown;
 }
 
 TEST(Scan, TwoModulesOnOneLineWithAnAddressSweep) {
@@ -212,7 +261,7 @@ TEST_F(Watch, CsvHasAHeaderAndOneRowASample) {
 TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
     struct Fault {
         const char* flags;
-        const char* error; // the error cell; for a sensor error the value cells say "error"
+        const char* error; // the error cell; the value cells are empty
         int status;
         // Short where no answer comes; where one does, long enough for a loaded machine.
         const char* timeoutMs;
@@ -235,7 +284,7 @@ TEST_F(Watch, AMissedSampleNeverEndsTheRun) {
         for (std::size_t i = 1; i < rows.size(); ++i) {
             // The reasons hold commas: quoted, they stay one cell.
             ASSERT_EQ(rows[i].size(), rows[0].size()) << ReadWhole(csv);
-            EXPECT_EQ(rows[i][2], f.status == 0 ? "error" : "");
+            EXPECT_EQ(rows[i][2], "") << "no number, no text in a number's cell";
             EXPECT_NE(rows[i][4].find(f.error), std::string::npos) << rows[i][4];
         }
         for (const char* value : {"ch1", "ch2"})
@@ -408,7 +457,11 @@ TEST_F(Watch, CtrlCEndsWithTheSummary) {
     ASSERT_TRUE(WaitFor([&] { return Lines(watch.out()).size() >= 3; }));
     watch.Interrupt();
     EXPECT_EQ(watch.Wait(10s), 0);
-    const auto lines = Lines(watch.out());
+    auto lines = Lines(watch.out());
+    ASSERT_FALSE(lines.empty());
+    // JSON Lines: a line a sample, then the summary.
+    const auto summary = nlohmann::json::parse(lines.back());
+    lines.pop_back();
     for (const std::string& line : lines) {
         const auto j = nlohmann::json::parse(line);
         EXPECT_EQ(j.at("ch1"), 25.0);
@@ -419,6 +472,84 @@ TEST_F(Watch, CtrlCEndsWithTheSummary) {
     const auto n = static_cast<long long>(lines.size());
     EXPECT_EQ(SummaryOf(watch.err(), 1, "ch1"), Samples(n, "25")) << watch.err();
     EXPECT_EQ(SummaryOf(watch.err(), 1, "ch2"), Samples(n, "25.3")) << watch.err();
+    const auto& values = summary.at("summary");
+    ASSERT_EQ(values.size(), 2u) << summary;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double expected = i == 0 ? 25.0 : 25.3;
+        EXPECT_EQ(values[i].at("address"), 1);
+        EXPECT_EQ(values[i].at("value"), i == 0 ? "ch1" : "ch2");
+        EXPECT_EQ(values[i].at("count"), n);
+        EXPECT_EQ(values[i].at("min"), expected);
+        EXPECT_NEAR(values[i].at("mean").get<double>(), expected, 1e-9);
+        EXPECT_EQ(values[i].at("max"), expected);
+        EXPECT_EQ(values[i].at("missed"), 0);
+    }
+}
+
+// A hang-up (the terminal closed, the SSH session gone) ends watch as SIGTERM does: with
+// the summary, and the port's lock removed.
+TEST_F(Watch, SighupEndsItAsSigtermDoes) {
+    std::signal(SIGHUP, SIG_DFL); // not ignored in the child, as under nohup
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(sim->link().c_str(), real), nullptr);
+    const std::vector<std::string> locks{cli::LockFilePath(sim->link()), cli::LockFilePath(real)};
+    const auto locked = [&] {
+        return std::any_of(locks.begin(), locks.end(),
+                           [](const std::string& l) { return ::access(l.c_str(), F_OK) == 0; });
+    };
+    Child watch({"-p", sim->link(), "watch", "ch1", "--interval", "0.05"});
+    ASSERT_TRUE(WaitFor([&] { return Lines(watch.out()).size() >= 2; })) << watch.err();
+    EXPECT_TRUE(locked());
+    watch.Signal(SIGHUP);
+    EXPECT_EQ(watch.Wait(10s), 0);
+    const auto n = static_cast<long long>(Lines(watch.out()).size());
+    EXPECT_EQ(SummaryOf(watch.err(), 1, "ch1"), Samples(n, "25")) << watch.err();
+    EXPECT_FALSE(locked()) << "the lock is removed";
+}
+
+// The N-th sample ends the run at once; --duration ends it on time, not at the next tick.
+TEST_F(Watch, CountAndDurationEndWithoutWaitingAnotherInterval) {
+    const auto start = std::chrono::steady_clock::now();
+    Child count({"-p", sim->link(), "watch", "ch1", "--count", "1", "--interval", "60"});
+    EXPECT_EQ(count.Wait(30s), 0) << count.err();
+    EXPECT_EQ(Lines(count.out()).size(), 1u);
+    const auto second = std::chrono::steady_clock::now();
+    Child duration({"-p", sim->link(), "watch", "ch1", "--duration", "1", "--interval", "60"});
+    EXPECT_EQ(duration.Wait(30s), 0) << duration.err();
+    EXPECT_GE(std::chrono::steady_clock::now() - second, 1s) << "not before its time";
+    EXPECT_EQ(Lines(duration.out()).size(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+// Text values and codes without a name are answers; a sensor error is none. The CSV on
+// stdout with --csv -.
+TEST_F(Watch, TextsAndCodesAreAnswersAndTheCsvCanGoToStdout) {
+    Child raw({"-p", sim->link(), "raw", "write", "0x0023=7"});
+    ASSERT_EQ(raw.Wait(), 0) << raw.err();
+    Child csv({"-p", sim->link(), "watch", "baud", "stop-bits", "parity", "--interval", "0",
+               "--count", "2", "--csv", "-"});
+    ASSERT_EQ(csv.Wait(), 0) << csv.err();
+    const auto rows = ParseCsv(csv.out());
+    ASSERT_EQ(rows.size(), 3u) << csv.out();
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "address", "baud", "stop-bits", "parity",
+                                                 "error"}));
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(std::vector<std::string>(rows[i].begin() + 1, rows[i].end()),
+                  (std::vector<std::string>{"1", "9600", "1", "code 7", ""}));
+    EXPECT_EQ(SummaryOf(csv.err(), 1, "stop-bits"), Samples(2, "-")) << csv.err();
+    EXPECT_EQ(SummaryOf(csv.err(), 1, "parity"), Samples(2, "-")) << csv.err();
+    EXPECT_EQ(SummaryOf(csv.err(), 1, "baud"), Samples(2, "9600")) << csv.err();
+
+    ASSERT_TRUE(sim->SetFaults("--sentinel")) << sim->Log();
+    Child json({"-p", sim->link(), "watch", "ch1", "parity", "--count", "1", "--json"});
+    ASSERT_EQ(json.Wait(), 0) << json.err();
+    const auto lines = Lines(json.out());
+    ASSERT_EQ(lines.size(), 2u) << json.out();
+    EXPECT_EQ(nlohmann::json::parse(lines[0]).at("ch1"), nullptr);
+    EXPECT_EQ(nlohmann::json::parse(lines[0]).at("parity"),
+              nlohmann::json::parse(R"({"code": 7})"));
+    EXPECT_EQ(nlohmann::json::parse(lines[0]).at("error"), "sensor error");
+    EXPECT_EQ(SummaryOf(json.err(), 1, "ch1"), Samples(0, "-", 1)) << json.err();
 }
 
 // A row a sample, on stdout and in the file, at once: a run that is killed, and so

@@ -146,6 +146,23 @@ TEST_P(Ctl, FineTemperatures) {
     const CtlRun p = On({"-m", "P", "--fine", "read", "ch1"});
     EXPECT_EQ(p.status, 2);
     EXPECT_NE(p.err.find("ch1 does not exist on the TM60P (with --fine)"), std::string::npos);
+    // Without names: every value, the temperatures from their fine registers.
+    const CtlRun all = On({"-m", "N", "--fine", "read", "--json"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const json got = json::parse(all.out);
+    EXPECT_EQ(got.at("ch1"), 25.0);
+    EXPECT_EQ(got.at("ch2"), 25.3);
+    EXPECT_TRUE(got.contains("offset1")) << all.out;
+    // Without a model the fine registers may not exist: nothing is sent.
+    const int before = Requests(*sim);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--fine", "read"},
+                                                 {"--fine", "watch", "--count", "1"},
+                                                 {"-m", "K", "--fine", "read"}}) {
+        const CtlRun r = On(args);
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_NE(r.err.find("0.01 degree registers"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Requests(*sim), before);
 }
 
 struct Fault {
@@ -288,6 +305,11 @@ TEST_P(Ctl, ABadBackupWritesNothing) {
          "\"id\" must be a whole number"},
         {"{\"format\": \"tm60-backup/1\",\n \"settings\": {\"b1\": 1,\n \"b1\": 2}}",
          "line 3: \"b1\" is given twice"},
+        {"{\"format\": \"tm60-backup/1\",\n \"settings\": {}}", "line 2: \"settings\" is empty"},
+        {"{\"format\": \"tm60-backup/1\", \"settings\": {\"baud\": 9600}}",
+         "only the address and line settings, which need --line-settings"},
+        {"{\"format\": \"tm60-backup/1\", \"settings\": {\"b1\": {\"code\": 3}}}",
+         "\"b1\" must be a number"},
     };
     const int before = Requests(*sim);
     for (const Bad& f : files) {
@@ -298,6 +320,110 @@ TEST_P(Ctl, ABadBackupWritesNothing) {
         EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
     }
     EXPECT_EQ(Requests(*sim), before);
+    const CtlRun empty =
+        On({"-m", "N", "verify", "-"}, "{\"format\": \"tm60-backup/1\", \"settings\": {}}");
+    EXPECT_EQ(empty.status, 2) << "an empty backup is no module's settings";
+    EXPECT_NE(empty.err.find("\"settings\" is empty"), std::string::npos) << empty.err;
+}
+
+// A whole-number setting takes whole numbers, an offset its register's steps, typed or in
+// a backup; nothing is rounded, nothing sent.
+TEST_P(Ctl, NumbersMeanWhatWasTyped) {
+    Start();
+    struct Number {
+        const char* model;
+        const char* name;
+        const char* number;
+        const char* message;
+    };
+    const Number numbers[] = {
+        {"N", "address", "1.5", "address takes whole numbers, not \"1.5\""},
+        {"N", "b1", "3435.7", "b1 takes whole numbers"},
+        {"D", "update-speed", "1.5", "update-speed takes whole numbers"},
+        {"N", "baud", "9600.5", "baud takes 600, 1200"},
+        {"N", "offset1", "0.005", "offset1 is set in steps of 0.01 °C"},
+        {"P", "offset1", "0.05", "offset1 is set in steps of 0.1 °C"},
+    };
+    const int before = Requests(*sim);
+    for (const Number& n : numbers) {
+        SCOPED_TRACE(std::string(n.name) + "=" + n.number);
+        const CtlRun w = On({"-m", n.model, "write", std::string(n.name) + "=" + n.number});
+        EXPECT_EQ(w.status, 2);
+        EXPECT_NE(w.err.find(n.message), std::string::npos) << w.err;
+        const std::string backup =
+            std::string("{\"format\": \"tm60-backup/1\",\n\"settings\": {\"") + n.name +
+            "\": " + n.number + "}}";
+        const CtlRun r = On({"-m", n.model, "restore", "--line-settings", "-"}, backup);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("line 2: " + std::string(n.message)), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Requests(*sim), before) << "nothing sent";
+    EXPECT_EQ(On({"-m", "N", "read", "address", "b1", "offset1"}).out,
+              "address  1\noffset1  0    °C\nb1       3950\n");
+
+    // 1.5 stop bits: no serial port here talks them, a gateway may.
+    const std::string stop15 =
+        "{\"format\": \"tm60-backup/1\", \"settings\": {\"stop-bits\": \"1.5\"}}";
+    const CtlRun w = On({"write", "stop-bits=1.5"});
+    const CtlRun r = On({"restore", "--line-settings", "-"}, stop15);
+    if (GetParam()) {
+        EXPECT_EQ(w.status, 0) << w.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(On({"read", "stop-bits"}).out, "stop-bits  1.5\n");
+        return;
+    }
+    for (const CtlRun& refused : {w, r}) {
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("tm60ctl cannot talk 1.5 stop bits on a serial port"),
+                  std::string::npos)
+            << refused.err;
+    }
+    EXPECT_EQ(On({"read", "stop-bits"}).out, "stop-bits  1\n");
+}
+
+// A code the tool has no name for is saved as its code and goes back to the module it
+// came from, never to another.
+TEST_P(Ctl, ACodeWithoutANameGoesBackToItsModuleOnly) {
+    Start();
+    ASSERT_EQ(On({"raw", "write", "0x001F=8", "0x0023=7"}).status, 0);
+    const CtlRun read = On({"read", "baud", "parity"});
+    EXPECT_EQ(read.out, "baud    code 8\nparity  code 7\n") << read.err;
+    EXPECT_EQ(On({"read", "baud", "parity", "--json"}).out,
+              "{\"baud\":{\"code\":8},\"parity\":{\"code\":7}}\n");
+
+    const std::string file = sim->dir() + "/codes.json";
+    ASSERT_EQ(On({"-m", "N", "backup", file}).status, 0);
+    std::ifstream in(file);
+    const json saved = json::parse(in);
+    EXPECT_EQ(saved.at("settings").at("baud"), json::parse(R"({"code": 8})"));
+    EXPECT_EQ(saved.at("settings").at("parity"), json::parse(R"({"code": 7})"));
+    for (const char* command : {"restore", "verify"}) {
+        const CtlRun r = On({"-m", "N", command, "--line-settings", file});
+        EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    }
+    EXPECT_EQ(On({"read", "baud", "parity"}).out, "baud    code 8\nparity  code 7\n");
+
+    // The same file with another module's ID: nothing is written.
+    json other = saved;
+    other["id"] = saved.at("id").get<long long>() ^ 1;
+    const auto writes = [&] {
+        const std::string log = sim->Log();
+        int n = 0;
+        for (std::size_t at = 0; (at = log.find("request 01 06", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    const int written = writes();
+    const CtlRun elsewhere = On({"-m", "N", "restore", "--line-settings", "-"}, other.dump());
+    EXPECT_EQ(elsewhere.status, 2);
+    EXPECT_NE(elsewhere.err.find("baud holds code 8, which tm60ctl has no name for; it is written "
+                                 "back only to the module it was saved from"),
+              std::string::npos)
+        << elsewhere.err;
+    EXPECT_EQ(writes(), written) << "nothing written";
+    other.erase("id");
+    EXPECT_EQ(On({"-m", "N", "restore", "--line-settings", "-"}, other.dump()).status, 2);
+    EXPECT_EQ(writes(), written) << "nothing written";
 }
 
 // Without -m a model-dependent value is refused, and with -m a value the model lacks;

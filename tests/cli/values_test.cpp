@@ -118,18 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Codes: the low byte is the entry of the code table.
         WordRow{"Baud9600", "baud", 0x0005, kNoModel, false, "9600", "9600"},
         WordRow{"Baud115200HighByteIgnored", "baud", 0x010B, kNoModel, false, "115200", "115200"},
-        WordRow{"BaudNotSupported", "baud", 0x0000, kNoModel, false, "unsupported",
-                "\"unsupported\""},
+        // A code without a name is its code, in one form everywhere.
+        WordRow{"BaudNotSupported", "baud", 0x0000, kNoModel, false, "code 0", "{\"code\":0}"},
+        WordRow{"Baud43000", "baud", 0x0008, kNoModel, false, "code 8", "{\"code\":8}"},
+        WordRow{"BaudBeyondTable", "baud", 0x000C, kNoModel, false, "code 12", "{\"code\":12}"},
         WordRow{"ParityEven", "parity", 0x0002, kNoModel, false, "even", "\"even\""},
-        // A code beyond its table selects nothing, as in the window: no value.
-        WordRow{"ParityUnknownCode", "parity", 0x0005, kNoModel, false, "", "null"},
+        WordRow{"ParityUnknownCode", "parity", 0x0005, kNoModel, false, "code 5", "{\"code\":5}"},
         WordRow{"StopBitsOneAndAHalf", "stop-bits", 0x0001, kNoModel, false, "1.5", "\"1.5\""},
         WordRow{"StopBitsTwo", "stop-bits", 0x0002, kNoModel, false, "2", "\"2\""},
         WordRow{"SensorD", "sensor", 0x0003, kModelD, false, "SHT4x", "\"SHT4x\""},
         WordRow{"SensorP", "sensor", 0x0001, kModelP, false, "PT1000", "\"PT1000\""},
         WordRow{"SensorKMinus16", "sensor", 0x0011, kModelK, false, "J", "\"J\""},
         WordRow{"SensorKLast", "sensor", 0x0017, kModelK, false, "N", "\"N\""},
-        WordRow{"SensorPOutOfList", "sensor", 0x0011, kModelP, false, "", "null"}),
+        WordRow{"SensorPOutOfList", "sensor", 0x0011, kModelP, false, "code 17", "{\"code\":17}"},
+        WordRow{"SensorKBelowItsBase", "sensor", 0x0003, kModelK, false, "code 3", "{\"code\":3}"}),
     [](const testing::TestParamInfo<WordRow>& info) { return std::string(info.param.name); });
 
 struct TextRow {
@@ -176,20 +178,26 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"BValue", "b1", "3950", kModelN, "01 06 02 58 0F 6E"},
         TextRow{"BValueMinusOne", "b2", "-1", kModelN, "01 06 02 59 FF FF"},
         TextRow{"BValueAsReadBack", "b1", "65535", kModelN, "01 06 02 58 FF FF"},
-        TextRow{"BValueTiesToEven", "b1", "2.5", kModelN, "01 06 02 58 00 02"},
+        TextRow{"BValueFraction", "b1", "3435.7", kModelN, ""},
+        TextRow{"BValueWholeWithPoint", "b1", "3435.0", kModelN, "01 06 02 58 0D 6B"},
         TextRow{"BValueTooLarge", "b1", "65536", kModelN, ""},
         TextRow{"OffsetHundredths", "offset1", "-0.5", kModelN, "01 06 01 F4 FF CE"},
         TextRow{"OffsetTenthsOnK", "offset1", "-0.5", kModelK, "01 06 02 F8 FF FB"},
         TextRow{"OffsetTenthsOnP", "offset2", "12.7", kModelP, "01 06 02 F9 00 7F"},
         TextRow{"OffsetNoModel", "offset2", "10", kNoModel, "01 06 01 F5 03 E8"},
-        TextRow{"OffsetRoundsTheProduct", "offset1", "1.005", kModelN, "01 06 01 F4 00 64"},
-        TextRow{"OffsetHalfDown", "offset1", "0.125", kModelD, "01 06 01 F4 00 0C"},
-        TextRow{"OffsetHalfUp", "offset1", "0.375", kModelD, "01 06 01 F4 00 26"},
+        // 0.29 times 100 is 28.999... in binary: the step, not the product, decides.
+        TextRow{"OffsetHundredthsExact", "offset1", "0.29", kModelN, "01 06 01 F4 00 1D"},
+        TextRow{"OffsetFinerThanHundredths", "offset1", "1.005", kModelN, ""},
+        TextRow{"OffsetFinerThanTenthsOnP", "offset1", "0.05", kModelP, ""},
+        TextRow{"OffsetTrailingZeroOnP", "offset1", "0.10", kModelP, "01 06 02 F8 00 01"},
         TextRow{"OffsetOutOfWord", "offset1", "327.68", kModelN, ""},
         TextRow{"OffsetNotANumber", "offset1", "abc", kModelN, ""},
         TextRow{"Address", "address", "247", kNoModel, "01 06 00 1E 00 F7"},
         TextRow{"AddressZero", "address", "0", kNoModel, ""},
         TextRow{"AddressBeyondStations", "address", "248", kNoModel, ""},
+        TextRow{"AddressFraction", "address", "1.5", kNoModel, ""},
+        TextRow{"UpdateSpeedFraction", "update-speed", "1.5", kModelD, ""},
+        TextRow{"BaudFraction", "baud", "9600.5", kNoModel, ""},
         TextRow{"UpdateSpeedTop", "update-speed", "65535", kModelD, "01 06 01 11 FF FF"},
         TextRow{"UpdateSpeedBeyondWord", "update-speed", "65536", kModelD, ""},
         TextRow{"UpdateSpeedNegative", "update-speed", "-1", kModelD, ""},
@@ -204,5 +212,25 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"SensorNotOfTheModel", "sensor", "K", kModelP, ""},
         TextRow{"ReadOnly", "ch1", "25", kNoModel, ""}),
     [](const testing::TestParamInfo<TextRow>& info) { return std::string(info.param.name); });
+
+// A refusal names what the value takes: whole numbers, or the step of the model's register.
+TEST(ValueText, AFractionIsRefusedNamingTheStep) {
+    const struct {
+        const char* value;
+        const char* text;
+        int model;
+        const char* message;
+    } rows[] = {
+        {"address", "1.5", kNoModel, "address takes whole numbers, not \"1.5\""},
+        {"b1", "3435.7", kModelN, "b1 takes whole numbers"},
+        {"offset1", "0.005", kModelN, "offset1 is set in steps of 0.01 °C on the TM60N"},
+        {"offset2", "0.05", kModelP, "offset2 is set in steps of 0.1 °C on the TM60P"},
+    };
+    for (const auto& r : rows) {
+        std::string error;
+        EXPECT_FALSE(EncodeValue(*ValueNamed(r.value), r.text, 1, r.model, error)) << r.text;
+        EXPECT_NE(error.find(r.message), std::string::npos) << error;
+    }
+}
 
 } // namespace
