@@ -1,6 +1,7 @@
 // tm60ctl as a user types it, against tm60-sim over a pseudo-terminal and over Modbus
 // TCP: every command, every value under each model, the sentinel, each exit status with
 // the simulator's faults, refused writes and restores that send nothing.
+#include "ctl_child.h"
 #include "ctl_run.h"
 #include "module_baud_codes.h"
 #include "pty_pair.h"
@@ -455,7 +456,7 @@ TEST_P(Ctl, ANewAddressMustBeFree) {
 }
 
 // A second module answers a request for the first: its answer is not taken, nothing is
-// reported as read or written, and the module asked is named.
+// reported as read or written, and the station that answered is named.
 TEST_P(Ctl, AnAnswerFromAnotherModuleIsNotTaken) {
     Start({"--address", "1,2", "--model", "N"});
     ASSERT_EQ(On({"-m", "N", "-a", "2", "write", "b1=4000"}).status, 0);
@@ -538,13 +539,15 @@ TEST(CtlParity, OnlyTheModulesParityIsAnswered) {
         const std::size_t seen = sim->Log().size();
         const CtlRun r = RunCtl({"-p", sim->link(), "--parity", row.asked, "--timeout", "300",
                                  "--retries", "0", "read", "address"});
-        const std::string log = sim->Log().substr(seen);
         if (row.answered) {
-            EXPECT_EQ(r.status, 0) << r.err << log;
+            EXPECT_EQ(r.status, 0) << r.err << sim->Log();
             EXPECT_EQ(r.out, "address  1\n");
         } else {
             EXPECT_EQ(r.status, 1) << r.err;
-            EXPECT_NE(log.find("line setting differs, not answered"), std::string::npos) << log;
+            EXPECT_TRUE(ctl_child::WaitFor([&] {
+                return sim->Log().find("line setting differs, not answered", seen) !=
+                       std::string::npos;
+            })) << sim->Log();
         }
     }
 }
