@@ -5,6 +5,7 @@
 #include "line_emulator.h"
 #include "sim_process.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,20 +14,24 @@ using Clock = LineEmulator::Clock;
 
 struct TimingRow {
     int baud;
-    double gapMs; // the silence Modbus RTU asks for before a frame
+    double gapMs;       // the silence Modbus RTU asks for before a frame
+    const char* parity; // tm60ctl's and the module's
 };
 
 class LineTiming : public testing::TestWithParam<TimingRow> {};
 
 TEST_P(LineTiming, SilenceBeforeEveryRequest) {
     const TimingRow row = GetParam();
-    SimProcess sim({"--baud", std::to_string(row.baud)}, 0);
+    SimProcess sim({"--baud", std::to_string(row.baud), "--parity", row.parity}, 0);
     ASSERT_TRUE(sim.running());
     LineEmulator line(sim.link(), sim.dir() + "/tool");
     ASSERT_TRUE(line.ok());
-    const CtlRun r = RunCtl({"-p", line.link(), "-b", std::to_string(row.baud), "-m", "N", "read"});
+    const CtlRun r = RunCtl({"-p", line.link(), "-b", std::to_string(row.baud), "--parity",
+                             row.parity, "-m", "N", "read"});
     ASSERT_EQ(r.status, 0) << r.err << sim.Log();
     EXPECT_EQ(line.setting().baud, row.baud) << "the emulator runs at the tool's rate";
+    EXPECT_EQ(line.setting().parity, std::toupper(static_cast<unsigned char>(row.parity[0])))
+        << "and with its parity";
 
     const std::vector<LineEmulator::Byte> traffic = line.Traffic();
     const double charMs = line.setting().charSeconds() * 1000;
@@ -58,9 +63,14 @@ TEST_P(LineTiming, SilenceBeforeEveryRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, LineTiming,
-                         testing::Values(TimingRow{9600, 3.5 * 10 / 9.6}, TimingRow{38400, 1.75}),
+                         testing::Values(TimingRow{9600, 3.5 * 10 / 9.6, "none"},
+                                         TimingRow{38400, 1.75, "none"},
+                                         // 11 bits a character
+                                         TimingRow{19200, 3.5 * 11 / 19.2, "odd"}),
                          [](const testing::TestParamInfo<TimingRow>& info) {
-                             return "Baud" + std::to_string(info.param.baud);
+                             const std::string parity = info.param.parity;
+                             return "Baud" + std::to_string(info.param.baud) +
+                                    (parity == "none" ? "" : "Parity" + parity);
                          });
 
 } // namespace

@@ -143,6 +143,44 @@ TEST(Serve, ALineMissingAtTheStartIsPolledOnceItIsThere) {
     EXPECT_EQ(Select(samples, "tm60_temperature_celsius", {{"channel", "1"}}).at(0).value, 25);
 }
 
+// -2048 in a 0.1 degree register is the sentinel, -204.8 degrees; a type K thermocouple
+// at -250 degrees is a temperature.
+TEST(Serve, ReadingsBelowTheSentinelAreTemperatures) {
+    SimProcess sim({"--model", "K", "--ch1", "-250", "--ch2", "-204.8"}, 0);
+    ASSERT_TRUE(sim.running());
+    ServeProcess serve({"--line", sim.link() + "=1", "--interval", "0.2", "-m", "K"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    const auto samples = ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        return Select(s, "tm60_sensor_error").size() == 2;
+    });
+    const auto ch1 = Select(samples, "tm60_temperature_celsius", {{"channel", "1"}});
+    ASSERT_EQ(ch1.size(), 1u) << serve.Log();
+    EXPECT_EQ(ch1[0].value, -250);
+    EXPECT_EQ(Select(samples, "tm60_sensor_error", {{"channel", "1"}}).at(0).value, 0);
+    EXPECT_EQ(Select(samples, "tm60_sensor_error", {{"channel", "2"}}).at(0).value, 1);
+    EXPECT_TRUE(Select(samples, "tm60_temperature_celsius", {{"channel", "2"}}).empty());
+}
+
+// Each line opened with its own parity, as the simulators read it on their side.
+TEST(Serve, EachLineCarriesItsParity) {
+    SimProcess odd({"--parity", "odd", "--ch1", "21"}, 0);
+    SimProcess even({"--parity", "even", "--ch1", "22"}, 0);
+    ASSERT_TRUE(odd.running() && even.running());
+    ServeProcess serve({"--line", odd.link() + "@9600/8O1=1", "--line", even.link() + "@9600/8E1=1",
+                        "--interval", "0.2"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    const auto samples = ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        return Select(s, "tm60_temperature_celsius", {{"channel", "1"}}).size() == 2;
+    });
+    for (const auto& [sim, degrees] : {std::pair{&odd, 21}, std::pair{&even, 22}}) {
+        SCOPED_TRACE(sim->link());
+        const auto ch1 =
+            Select(samples, "tm60_temperature_celsius", {{"port", sim->link()}, {"channel", "1"}});
+        ASSERT_EQ(ch1.size(), 1u) << serve.Log() << sim->Log();
+        EXPECT_EQ(ch1[0].value, degrees);
+    }
+}
+
 struct UsageRow {
     const char* name;
     std::vector<std::string> args;

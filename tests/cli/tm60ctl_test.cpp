@@ -1,7 +1,9 @@
 // tm60ctl as a user types it, against tm60-sim over a pseudo-terminal and over Modbus
 // TCP: every command, every value under each model, the sentinel, each exit status with
 // the simulator's faults, refused writes and restores that send nothing.
+#include "ctl_child.h"
 #include "ctl_run.h"
+#include "module_baud_codes.h"
 #include "pty_pair.h"
 #include "sim_process.h"
 #include "values.h"
@@ -137,6 +139,22 @@ TEST_P(Ctl, SentinelIsErrorOrNull) {
     EXPECT_EQ(plain.out, "ch1          error\nmodule-temp  error\n");
     const CtlRun j = On({"--fine", "-m", "N", "read", "ch1", "ch2", "--json"});
     EXPECT_EQ(j.out, "{\"ch1\":null,\"ch2\":null}\n");
+}
+
+// -2048, the sentinel, is -204.8 degrees in a 0.1 degree register and -20.48 in a 0.01
+// one; a type K thermocouple reads down to -270, a TM60N's fine register to -327.68.
+TEST_P(Ctl, ReadingsBelowTheSentinelAreTemperatures) {
+    Start({"--model", "K", "--ch1", "-250", "--ch2", "-204.8"});
+    const CtlRun k = On({"-m", "K", "read", "ch1", "ch2", "--json"});
+    ASSERT_EQ(k.status, 0) << k.err;
+    EXPECT_EQ(json::parse(k.out), json::parse(R"({"ch1": -250.0, "ch2": null})"));
+    const CtlRun plain = On({"-m", "K", "read", "ch1", "ch2"});
+    EXPECT_EQ(plain.out, "ch1  -250  °C\nch2  error\n");
+
+    Start({"--ch1", "-25", "--ch2", "-20.48"});
+    const CtlRun fine = On({"-m", "N", "--fine", "read", "ch1", "ch2", "--json"});
+    ASSERT_EQ(fine.status, 0) << fine.err;
+    EXPECT_EQ(json::parse(fine.out), json::parse(R"({"ch1": -25.0, "ch2": null})"));
 }
 
 TEST_P(Ctl, FineTemperatures) {
@@ -563,7 +581,102 @@ TEST_P(Ctl, ANewAddressMustBeFree) {
     EXPECT_EQ(On({"-a", "5", "read", "address"}).out, "address  5\n");
 }
 
+// A second module answers a request for the first: its answer is not taken, nothing is
+// reported as read or written, and the station that answered is named.
+TEST_P(Ctl, AnAnswerFromAnotherModuleIsNotTaken) {
+    Start({"--address", "1,2", "--model", "N"});
+    ASSERT_EQ(On({"-m", "N", "-a", "2", "write", "b1=4000"}).status, 0);
+    Faults("--other-answers");
+    const CtlRun r = On({"--retries", "1", "-a", "1", "read", "ch1", "b1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("only answers from station 2"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    const CtlRun w = On({"--retries", "0", "-m", "N", "-a", "1", "write", "b2=4100"});
+    EXPECT_EQ(w.status, 1) << w.err;
+    EXPECT_EQ(w.out, "") << "nothing reported as written";
+    Faults("");
+    EXPECT_EQ(On({"-m", "N", "-a", "1", "read", "b1"}).out, "b1  3950\n")
+        << "the first module's own";
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Ctl, testing::Bool(), TransportName);
+
+std::string WordHex(int word) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X %02X", (word >> 8) & 0xFF, word & 0xFF);
+    return text;
+}
+
+// Each rate goes out as the firmware's code for it, and after the restart the module
+// (whose rate follows its own table of codes) answers at that rate and reads it back.
+TEST(CtlBaudCodes, EachRateGoesOutAsTheModulesCode) {
+    SimProcess sim({}, 0);
+    ASSERT_TRUE(sim.running());
+    int at = 9600;
+    for (const ModuleBaud& b : kModuleBauds) {
+        SCOPED_TRACE(b.rate);
+        const std::string rate = std::to_string(b.rate);
+        const auto on = [&](int baud, std::vector<std::string> args) {
+            args.insert(args.begin(), {"-p", sim.link(), "-b", std::to_string(baud), "--timeout",
+                                       "1000", "--retries", "0"});
+            return RunCtl(args);
+        };
+        const std::size_t seen = sim.Log().size();
+        const CtlRun w = on(at, {"write", "baud=" + rate});
+        const std::string sent = sim.Log().substr(seen);
+        if (b.code == 0 || b.rate == kUnusableRate) {
+            EXPECT_EQ(w.status, 2) << w.err;
+            EXPECT_EQ(sent.find("request"), std::string::npos) << "nothing sent: " << sent;
+            continue;
+        }
+        ASSERT_EQ(w.status, 0) << w.err;
+        EXPECT_NE(sent.find("request 01 06 00 1F " + WordHex(b.code) + " "), std::string::npos)
+            << sent;
+        ASSERT_EQ(on(at, {"restart"}).status, 0);
+        const CtlRun r = on(b.rate, {"read", "baud", "--json"});
+        ASSERT_EQ(r.status, 0) << "no answer at " << rate << ": " << r.err;
+        EXPECT_EQ(r.out, "{\"baud\":" + rate + "}\n");
+        at = b.rate;
+    }
+}
+
+// The parity the tool sets, as the simulator reads it on its side of the pty: only the
+// module's own parity is answered.
+TEST(CtlParity, OnlyTheModulesParityIsAnswered) {
+    struct Row {
+        const char* module;
+        const char* asked;
+        bool answered;
+    };
+    const Row rows[] = {
+        {"odd", "odd", true},   {"odd", "even", false}, {"odd", "none", false},
+        {"even", "even", true}, {"even", "odd", false}, {"none", "even", false},
+        {"none", "odd", false},
+    };
+    std::unique_ptr<SimProcess> sim;
+    std::string module;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.module) + " asked " + row.asked);
+        if (module != row.module) {
+            sim = std::make_unique<SimProcess>(std::vector<std::string>{"--parity", row.module}, 0);
+            ASSERT_TRUE(sim->running());
+            module = row.module;
+        }
+        const std::size_t seen = sim->Log().size();
+        const CtlRun r = RunCtl({"-p", sim->link(), "--parity", row.asked, "--timeout", "300",
+                                 "--retries", "0", "read", "address"});
+        if (row.answered) {
+            EXPECT_EQ(r.status, 0) << r.err << sim->Log();
+            EXPECT_EQ(r.out, "address  1\n");
+        } else {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_TRUE(ctl_child::WaitFor([&] {
+                return sim->Log().find("line setting differs, not answered", seen) !=
+                       std::string::npos;
+            })) << sim->Log();
+        }
+    }
+}
 
 // The technician powers the module up during --wait: the reset is sent every 100 ms and
 // the first echo comes within the power-up window.

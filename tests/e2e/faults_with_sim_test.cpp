@@ -19,6 +19,23 @@ std::vector<std::string> Words(const char* text) {
     return out;
 }
 
+// A millisecond counter that a test moves, while the line is quiet, so that it wraps past
+// 2^32 a given time later.
+class WrappingClock : public TickSource {
+public:
+    WrappingClock() { timer_.start(); }
+    std::uint32_t GetTickCount() override {
+        return start_ + static_cast<std::uint32_t>(timer_.elapsed());
+    }
+    void WrapIn(std::uint32_t ms) {
+        start_ = 0u - ms - static_cast<std::uint32_t>(timer_.elapsed());
+    }
+
+private:
+    std::uint32_t start_ = 0;
+    QElapsedTimer timer_;
+};
+
 class Faults : public WindowWithSim {
 protected:
     // A good read after the fault is gone: the value and its logged reply.
@@ -30,6 +47,9 @@ protected:
         EXPECT_TRUE(WaitText(window->ui().CH1, "25")) << sim->Log();
         EXPECT_EQ(window->MonitorText().count(kGoodReply), logged + 1);
     }
+
+    // Outlives the window, which the fixture's TearDown ends.
+    WrappingClock wrapping;
 };
 
 struct FaultRow {
@@ -192,32 +212,26 @@ INSTANTIATE_TEST_SUITE_P(Sim, Unplug,
                                          UnplugRow{"MidWrite", "--silent", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A millisecond counter that wraps past 2^32 shortly after the test starts.
-class WrappingClock : public TickSource {
-public:
-    explicit WrappingClock(std::uint32_t untilWrapMs) : start_(0u - untilWrapMs) { timer_.start(); }
-    std::uint32_t GetTickCount() override {
-        return start_ + static_cast<std::uint32_t>(timer_.elapsed());
-    }
-
-private:
-    std::uint32_t start_;
-    QElapsedTimer timer_;
-};
-
+// The wrap is set just before each read, however long the start took: 30 to 180 ms after
+// the click falls before the reply is taken in, while it is, or in the quiet gap after
+// it. A read takes at least the gap and the response timer (400 ms), so the counter has
+// always wrapped by its end.
 TEST_F(Faults, ReadsWorkAcrossTheTickCounterWrap) {
-    WrappingClock wrapping(1000);
     clock = &wrapping;
     Start();
     frmMain& w = *window;
-    const std::uint32_t first = wrapping.GetTickCount();
-    EXPECT_GT(first, 0xFFFF0000u);
-    for (int i = 0; i < 4; ++i) {
+    for (const std::uint32_t wrapMs : {30u, 80u, 130u, 180u}) {
+        SCOPED_TRACE(wrapMs);
+        wrapping.WrapIn(wrapMs);
+        const std::uint32_t before = wrapping.GetTickCount();
         w.ui().CH1->setText("x");
         w.ui().Command8->click();
-        ASSERT_TRUE(WaitText(w.ui().CH1, "25")) << "read " << i;
+        ASSERT_TRUE(WaitText(w.ui().CH1, "25")) << testing::PrintToString(rig->messages) << "\n"
+                                                << w.MonitorText().toStdString() << "\n"
+                                                << sim->Log();
+        EXPECT_LT(wrapping.GetTickCount(), before) << "the counter has wrapped";
     }
-    EXPECT_LT(wrapping.GetTickCount(), first) << "the counter has wrapped";
+    EXPECT_TRUE(rig->messages.empty());
 }
 
 } // namespace

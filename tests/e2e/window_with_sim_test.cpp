@@ -40,6 +40,43 @@ TEST_F(WindowWithSim, ReadsShowTheSimulatorsValues) {
     EXPECT_EQ(w.ui().RES0->text(), "10000");
 }
 
+// -2048 is the sentinel (-204.8 degrees at 0.1 degree); a type K thermocouple reads
+// -250 degrees as -2500.
+TEST_F(WindowWithSim, ReadingsBelowTheSentinelAreShown) {
+    Start({"--model", "K", "--ch1", "-250", "--ch2", "-204.8"});
+    frmMain& w = *window;
+    w.ui().MODEL_X->setCurrentIndex(4);
+    emit w.ui().MODEL_X->activated(4);
+    w.ui().Command12->click();
+    ASSERT_TRUE(WaitText(w.ui().CH1, "-250")) << sim->Log();
+    EXPECT_EQ(w.ui().CH2->text(), QString::fromUtf8("错误"));
+}
+
+// The parity chosen in the window is the one the line carries, as the simulator reads it
+// on its side of the pty: only the module's own is answered.
+TEST_F(WindowWithSim, TheParityChosenIsTheLines) {
+    Start({"--parity", "odd"});
+    frmMain& w = *window;
+    const QString notAnswered = "line setting differs, not answered";
+    for (const char* parity : {"Odd", "Even", "None"}) {
+        SCOPED_TRACE(parity);
+        w.ui().cmdClosePort->click();
+        w.ui().Parity->setCurrentIndex(w.ui().Parity->findText(parity));
+        ASSERT_TRUE(rig->Open());
+        w.ui().CH1->setText("x");
+        const int refused = QString::fromStdString(sim->Log()).count(notAnswered);
+        w.ui().Command8->click();
+        if (QString(parity) == "Odd") {
+            EXPECT_TRUE(WaitText(w.ui().CH1, "25")) << sim->Log();
+        } else {
+            EXPECT_TRUE(WaitUntil(
+                [&] { return QString::fromStdString(sim->Log()).count(notAnswered) > refused; },
+                10000))
+                << sim->Log();
+        }
+    }
+}
+
 TEST_F(WindowWithSim, SensorTypeOfAThermocoupleModel) {
     Start({"--model", "K"});
     frmMain& w = *window;

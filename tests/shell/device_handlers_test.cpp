@@ -1,4 +1,5 @@
 // The device buttons of the main window on the scripted library, with delivered ticks.
+#include "module_baud_codes.h"
 #include "request_engine.h"
 #include "serial_port.h"
 #include "ui_timer.h"
@@ -216,6 +217,37 @@ TEST_F(DeviceHandlers, BaudGuardTurns43000Into9600) {
     ArriveReply("01 03 02 00 08");
     ResponseTick();
     EXPECT_EQ(w.ui().bt->currentText(), "9600");
+}
+
+// Each rate of the baud list is written as the firmware's code for it, and each code
+// read back shows its rate.
+TEST_F(DeviceHandlers, TheBaudListWritesAndShowsTheModulesCodes) {
+    frmMain& w = Open();
+    char hex[8];
+    for (const ModuleBaud& b : kModuleBauds) {
+        SCOPED_TRACE(b.rate);
+        const QString rate = QString::number(b.rate);
+        const int index = w.ui().bt->findText(rate);
+        if (b.code == 0) {
+            EXPECT_EQ(index, -1) << "the module has no such rate";
+            continue;
+        }
+        ASSERT_GE(index, 0);
+        w.ui().bt->setCurrentIndex(index);
+        w.ui().Command6->click();
+        const int written = b.rate == kUnusableRate ? kCode9600 : b.code;
+        std::snprintf(hex, sizeof hex, "00 %02X", written);
+        EXPECT_EQ(LastFrame().substr(0, 17), std::string("01 06 00 1F ") + hex);
+        Arrive(LastFrame().c_str());
+        ResponseTick();
+        if (b.rate == kUnusableRate)
+            continue;
+        w.ui().Command7->click();
+        std::snprintf(hex, sizeof hex, "%02X", b.code);
+        ArriveReply((std::string("01 03 02 00 ") + hex).c_str());
+        ResponseTick();
+        EXPECT_EQ(w.ui().bt->currentText(), rate);
+    }
 }
 
 TEST_F(DeviceHandlers, WriteEchoIsOnlyLogged) {
@@ -481,9 +513,10 @@ TEST_F(DeviceHandlers, ModelProfiles) {
     EXPECT_EQ(w.ui().sensor_TYPE->currentText(), "J");
 
     // The profile touches none of the other frames.
-    for (QWidget* c : {static_cast<QWidget*>(w.ui().Frame1), static_cast<QWidget*>(w.ui().Frame2),
-                       static_cast<QWidget*>(w.ui().Frame3), static_cast<QWidget*>(w.ui().Command59),
-                       static_cast<QWidget*>(w.ui().Command61)})
+    for (QWidget* c :
+         {static_cast<QWidget*>(w.ui().Frame1), static_cast<QWidget*>(w.ui().Frame2),
+          static_cast<QWidget*>(w.ui().Frame3), static_cast<QWidget*>(w.ui().Command59),
+          static_cast<QWidget*>(w.ui().Command61)})
         EXPECT_TRUE(c->isEnabled());
 }
 

@@ -39,11 +39,11 @@ public:
     struct Setting {
         int baud = 0;
         int dataBits = 8;
-        bool parity = false;
+        char parity = 'N'; // 'N', 'O', 'E', as far as a pty shows it (see ReadLineSetting)
         int stopBits = 1;
         unsigned speedCode = 0; // the rate's constant (B9600 ...), or BOTHER for any other
         double charSeconds() const {
-            return (1.0 + dataBits + (parity ? 1 : 0) + stopBits) / (baud > 0 ? baud : 9600);
+            return (1.0 + dataBits + (parity != 'N' ? 1 : 0) + stopBits) / (baud > 0 ? baud : 9600);
         }
     };
     Setting setting() const;
@@ -72,6 +72,8 @@ private:
 };
 
 // The rate, parity and stop bits of a serial descriptor (termios2, so any rate), and
-// setting them on another.
+// setting them on another. A pty clears PARENB but keeps PARODD and the parity check
+// (INPCK) that libmodbus sets with either parity; Qt SerialPort's even parity leaves
+// neither, and reads as 'N'.
 LineEmulator::Setting ReadLineSetting(int fd);
 void WriteLineSetting(int fd, const LineEmulator::Setting& s);

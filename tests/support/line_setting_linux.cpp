@@ -26,7 +26,10 @@ LineEmulator::Setting ReadLineSetting(int fd) {
     default:
         s.dataBits = 8;
     }
-    s.parity = (tio.c_cflag & PARENB) != 0;
+    if (tio.c_cflag & PARODD)
+        s.parity = 'O';
+    else if ((tio.c_cflag & PARENB) || (tio.c_iflag & INPCK))
+        s.parity = 'E';
     s.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
     return s;
 }
@@ -35,9 +38,12 @@ void WriteLineSetting(int fd, const LineEmulator::Setting& s) {
     termios2 tio{};
     if (ioctl(fd, TCGETS2, &tio) != 0)
         return;
-    tio.c_cflag &= ~(CBAUD | CSIZE | PARENB | CSTOPB);
+    tio.c_cflag &= ~(CBAUD | CSIZE | PARENB | PARODD | CSTOPB);
     tio.c_cflag |= (s.speedCode ? s.speedCode : BOTHER) | (s.dataBits == 7 ? CS7 : CS8) |
-                   (s.parity ? PARENB : 0) | (s.stopBits == 2 ? CSTOPB : 0);
+                   (s.parity != 'N' ? PARENB : 0) | (s.parity == 'O' ? PARODD : 0) |
+                   (s.stopBits == 2 ? CSTOPB : 0);
+    tio.c_iflag &= ~INPCK;
+    tio.c_iflag |= s.parity != 'N' ? INPCK : 0;
     tio.c_ispeed = tio.c_ospeed = static_cast<speed_t>(s.baud);
     ioctl(fd, TCSETS2, &tio);
 }

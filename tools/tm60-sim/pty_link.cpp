@@ -40,6 +40,22 @@ speed_t SpeedOf(int rate) {
     }
 }
 
+// Linux clears PARENB on a pseudo-terminal but keeps PARODD, and the input check (INPCK)
+// that libmodbus sets with either parity. Qt SerialPort sets no INPCK, so its even
+// parity leaves no mark: an even-parity module also answers a client without one.
+bool ParityMatches(const termios& tio, char parity) {
+    const bool odd = (tio.c_cflag & PARODD) != 0;
+    const bool checked = (tio.c_cflag & PARENB) != 0 || (tio.c_iflag & INPCK) != 0;
+    switch (parity) {
+    case 'O':
+        return odd;
+    case 'E':
+        return !odd;
+    default:
+        return !odd && !checked;
+    }
+}
+
 } // namespace
 
 PtyLink::~PtyLink() {
@@ -91,7 +107,8 @@ bool PtyLink::LineMatches(const LineSetting& line) const {
         return true;
     const bool twoStop = (tio.c_cflag & CSTOPB) != 0;
     // Any rate, those without a constant (56000) too.
-    return ClientRate(master_) == line.baud && twoStop == (line.stopBits == 2);
+    return ClientRate(master_) == line.baud && twoStop == (line.stopBits == 2) &&
+           ParityMatches(tio, line.parity);
 }
 
 void PtyLink::WriteAll(const std::uint8_t* data, std::size_t n) const {

@@ -26,8 +26,8 @@ public:
     int master() const { return master_; }
     const std::string& slaveName() const { return slaveName_; }
 
-    // Whether the client set the module's line on its side. A pseudo-terminal drops
-    // parity bits, so only rate and stop bits are compared.
+    // Whether the client set the module's line on its side: rate, parity and stop bits,
+    // as far as a pseudo-terminal keeps them.
     bool LineMatches(const LineSetting& line) const;
 
     // Writes all bytes to the non-blocking master side, waiting at most a second.

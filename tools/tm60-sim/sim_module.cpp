@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -42,9 +43,30 @@ int ParityCodeOfLetter(char letter) {
     return 0;
 }
 
+// The firmware's baud codes, spelled out here and not taken from the tool's table: a
+// wrong code sent by the tool moves this module to the rate the firmware gives it.
+struct FirmwareRate {
+    std::uint16_t code;
+    int rate;
+};
+constexpr FirmwareRate kFirmwareRates[] = {{1, 600},   {2, 1200},   {3, 2400},   {4, 4800},
+                                           {5, 9600},  {6, 19200},  {7, 38400},  {8, 43000},
+                                           {9, 56000}, {10, 57600}, {11, 115200}};
+
 // The baud code register's value for a rate, 0 ("not supported") when it has none.
 std::uint16_t BaudRegister(int rate) {
-    return static_cast<std::uint16_t>(BaudCodeOf(rate).value_or(0));
+    for (const FirmwareRate& r : kFirmwareRates)
+        if (r.rate == rate)
+            return r.code;
+    return 0;
+}
+
+// The rate of a baud code; none for 0 and unknown codes.
+std::optional<int> RateOfCode(std::uint16_t code) {
+    for (const FirmwareRate& r : kFirmwareRates)
+        if (r.code == code)
+            return r.rate;
+    return std::nullopt;
 }
 
 } // namespace
@@ -123,7 +145,7 @@ void SimModule::AfterRequest(const std::uint8_t* req, int length) {
         address_ = value;
     } else if (reg == restart.plain.address && value == codes_.restart) {
         // A restart applies the stored line settings and counts as power-up.
-        if (const auto rate = RateOfBaudCode(Word(At("baud"))))
+        if (const auto rate = RateOfCode(Word(At("baud"))))
             line_.baud = *rate;
         line_.parity = ParityLetterOf(Word(At("parity")));
         line_.stopBits = StopBitsOfCode(Word(At("stop-bits")));

@@ -31,7 +31,8 @@ std::string Usage() {
         "  --baud B              line rate; requests sent at another rate are not answered (9600)\n"
         "  --parity " +
         parities +
-        "  (default none; a pseudo-terminal carries no parity bits)\n"
+        "  (default none); requests with another parity are not\n"
+        "                        answered\n"
         "  --stop 1|2            stop bits; requests with other stop bits are not answered (1)\n"
         "  --ch1 T, --ch2 T      channel temperatures in degrees (25.0 and 25.3)\n"
         "  --id N                the module's ID, N+1 ... for the further modules (random)\n"
@@ -61,6 +62,8 @@ std::string Usage() {
         "  --babble              a continuous stream of garbage (and no replies)\n"
         "  --sentinel            temperature registers read -2048\n"
         "  --ignore-writes       writes are echoed as usual but change nothing\n"
+        "  --other-answers       the next module on the line (of --address) answers in\n"
+        "                        place of the one asked, with its own address\n"
         "  --control FILE        fault flags are re-read from FILE whenever it changes; its\n"
         "                        whole content replaces the fault flags (empty: no faults)\n"
         "\n"
@@ -153,6 +156,7 @@ void AddFaults(CLI::App& app, Faults& f) {
     app.add_flag("--babble", f.babble);
     app.add_flag("--sentinel", f.sentinel);
     app.add_flag("--ignore-writes", f.ignoreWrites);
+    app.add_flag("--other-answers", f.otherAnswers);
 }
 
 void AddTemperature(CLI::App& app, const std::string& name, double& out) {

@@ -21,6 +21,7 @@ struct Faults {
     bool babble = false;
     bool sentinel = false;
     bool ignoreWrites = false; // writes are echoed but not applied
+    bool otherAnswers = false; // the next module on the line answers in place of the one asked
 };
 
 struct SimOptions {

@@ -64,6 +64,17 @@ SimModule* Simulator::ModuleAt(int address) {
     return nullptr;
 }
 
+SimModule& Simulator::Answering(SimModule& asked) {
+    if (!o_.faults.otherAnswers || others_.empty())
+        return asked;
+    if (&asked == &module_)
+        return *others_.front();
+    for (std::size_t i = 0; i < others_.size(); ++i)
+        if (others_[i].get() == &asked)
+            return i + 1 < others_.size() ? *others_[i + 1] : module_;
+    return asked;
+}
+
 Simulator::~Simulator() {
     if (ctx_) {
         modbus_set_socket(ctx_, -1);
@@ -137,9 +148,8 @@ std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, in
     std::uint8_t* pdu = req + h - 1;
     const int pduLength = length - (h - 1);
     // The firmware serves address 0 like its own address; libmodbus would treat it as a
-    // broadcast and stay silent.
-    if (pdu[0] == 0)
-        pdu[0] = static_cast<std::uint8_t>(m.address());
+    // broadcast and stay silent. A module answering for another names itself.
+    pdu[0] = static_cast<std::uint8_t>(m.address());
     m.BeforeRequest(f.sentinel);
 
     const std::string refusal = m.Refusal(pdu, pduLength);
@@ -204,7 +214,7 @@ void Simulator::Serve(std::uint8_t* req, int length, SimModule& module) {
     }
     if (f.silent || f.babble)
         return;
-    const std::vector<std::uint8_t> reply = Answer(ctx_, req, length, module);
+    const std::vector<std::uint8_t> reply = Answer(ctx_, req, length, Answering(module));
     if (reply.empty())
         return;
     if (f.lateMs > 0) {
@@ -252,7 +262,7 @@ void Simulator::ServeTcp(int client) {
     SimModule* module = ModuleAt(unit);
     if (f.silent || f.babble || !module)
         return;
-    const std::vector<std::uint8_t> reply = Answer(tcpCtx_, req, rc, *module);
+    const std::vector<std::uint8_t> reply = Answer(tcpCtx_, req, rc, Answering(*module));
     if (f.lateMs > 0)
         Delay(client, reply);
     else

@@ -39,6 +39,9 @@ private:
     void Serve(std::uint8_t* req, int length, SimModule& module);
     // The module a station address reaches: 0 is the first module's.
     SimModule* ModuleAt(int address);
+    // The module that answers a request for `asked`: itself, or with --other-answers the
+    // next module on the line.
+    SimModule& Answering(SimModule& asked);
     bool ListenTcp(std::string& error);
     void ServeTcp(int client);
     void Log(const char* what, const std::uint8_t* data, std::size_t n) const;
