@@ -21,6 +21,9 @@ struct Faults {
     bool babble = false;
     bool sentinel = false;
     bool ignoreWrites = false; // writes are echoed but not applied
+    // Control file only: the modules on the line now, by ID, as a jig or a bus has them.
+    bool pluggedGiven = false;
+    std::vector<int> plugged;
 };
 
 struct SimOptions {

@@ -39,6 +39,13 @@ private:
     void Serve(std::uint8_t* req, int length, SimModule& module);
     // The module a station address reaches: 0 is the first module's.
     SimModule* ModuleAt(int address);
+    // The first module on the line, whose line setting the line runs at; none when the
+    // line is empty.
+    SimModule* Primary() const { return plugged_.empty() ? nullptr : plugged_.front(); }
+    // Puts the modules of these IDs on the line, new ones at the factory settings.
+    void Plug(const std::vector<int>& ids);
+    // A fresh context when the first module's address or line setting changed.
+    void FollowPrimary();
     bool ListenTcp(std::string& error);
     void ServeTcp(int client);
     void Log(const char* what, const std::uint8_t* data, std::size_t n) const;
@@ -49,8 +56,8 @@ private:
     void SendTcp(int client, const std::vector<std::uint8_t>& reply) const;
 
     SimOptions o_;
-    SimModule module_;
-    std::vector<std::unique_ptr<SimModule>> others_; // more modules on the line
+    std::vector<std::unique_ptr<SimModule>> modules_; // every module ever on the line
+    std::vector<SimModule*> plugged_;                 // those on it now
     PtyLink line_;
     ControlFile control_;
     // libmodbus writes its answer here, so faults can reshape it before it goes out.
