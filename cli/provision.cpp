@@ -345,7 +345,7 @@ private:
             lineFailed_ = true;
         if (r && r->status == ExchangeResult::Stopped) {
             stopped_ = true;
-            out.row.detail = "stopped; " + why;
+            out.row.detail = "stopped by a second Ctrl-C; " + why;
         }
     }
 
@@ -533,6 +533,14 @@ private:
                     words[w.write.address] == address)
                     r.status = ExchangeResult::Ok;
             }
+            if (r.status == ExchangeResult::Stopped) {
+                // The frame went out; whether the module took it is unknown.
+                Fail(out,
+                     WrittenSoFar(writes, i) + " (" + w.value->name +
+                         " was sent, its answer not awaited)",
+                     &r);
+                return;
+            }
             if (r.status != ExchangeResult::Ok) {
                 Fail(out,
                      std::string(w.value->name) + ": " + r.message + "; " + WrittenSoFar(writes, i),
@@ -550,8 +558,9 @@ private:
                               : failure.gone ? ExchangeResult::LineFailed
                                              : ExchangeResult::NoAnswer;
                 Fail(out,
-                     std::string(w.value->name) + " was not read back: " + failure.message + "; " +
-                         WrittenSoFar(writes, i + 1),
+                     st == kStopped ? WrittenSoFar(writes, i + 1)
+                                    : std::string(w.value->name) + " was not read back: " +
+                                          failure.message + "; " + WrittenSoFar(writes, i + 1),
                      &read);
                 return;
             }

@@ -290,4 +290,78 @@ TEST(ProvisionLog, ALogOfOtherColumnsIsRefused) {
     EXPECT_EQ(sim.Log().find("request", before), std::string::npos) << sim.Log();
 }
 
+// Ctrl-C during a module's writes lets them finish and be logged; a second one stops at
+// once, and the log and the line say what was written.
+class ProvisionStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProvisionStop, DuringTheWrites) {
+    const int signals = GetParam();
+    SimProcess sim({"--id", "700"}, 0);
+    ASSERT_TRUE(sim.running());
+    const std::string golden = sim.dir() + "/golden.json";
+    const std::string log = sim.dir() + "/provision.csv";
+    ASSERT_EQ(RunCtl({"-p", sim.link(), "-m", "N", "backup", golden}).status, 0);
+    // Slow answers, so that the signals come while the writes go on.
+    ASSERT_TRUE(sim.SetFaults("--plugged 1001 --late 100"));
+    Child run({"-p", sim.link(), "--timeout", "400", "provision", golden, "--addresses", "10-12",
+               "--log", log});
+    const auto writes = [&] {
+        const std::string text = sim.Log();
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = text.find("request 01 06", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return writes() >= 1; })) << sim.Log();
+    run.Interrupt();
+    if (signals == 2) {
+        // Apart, so that the two are not taken as one.
+        ASSERT_TRUE(WaitFor([&] { return writes() >= 2; })) << sim.Log();
+        run.Interrupt();
+    }
+    const int status = run.Wait();
+    const auto rows = Rows(log);
+    ASSERT_EQ(rows.size(), 1u) << ReadWhole(log);
+    if (signals == 1) {
+        EXPECT_EQ(status, 0) << run.err();
+        EXPECT_EQ(rows[0].result, "ok") << rows[0].detail;
+        EXPECT_EQ(rows[0].address, "10");
+    } else {
+        EXPECT_EQ(status, 130) << run.err();
+        EXPECT_EQ(rows[0].result, "failed");
+        EXPECT_EQ(rows[0].detail.rfind("stopped by a second Ctrl-C; written: baud", 0), 0u)
+            << rows[0].detail;
+        EXPECT_NE(rows[0].detail.find("not written: "), std::string::npos) << rows[0].detail;
+        EXPECT_NE(run.out().find("ID 1001 -> address 10: failed: stopped by a second Ctrl-C"),
+                  std::string::npos)
+            << run.out();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndTwo, ProvisionStop, ::testing::Values(1, 2));
+
+// With --restart the module is found again at its new address and line settings.
+TEST(ProvisionJig, RestartVerifiesAtTheNewLineSettings) {
+    SimProcess sim({"--id", "700"}, 0);
+    ASSERT_TRUE(sim.running());
+    const std::string golden = sim.dir() + "/golden.json";
+    const std::string log = sim.dir() + "/provision.csv";
+    ASSERT_EQ(RunCtl({"-p", sim.link(), "-m", "N", "backup", golden}).status, 0);
+    nlohmann::json backup;
+    std::ifstream(golden) >> backup;
+    backup["settings"]["baud"] = 19200;
+    std::ofstream(golden) << backup.dump(2);
+    ASSERT_TRUE(sim.SetFaults("--plugged 1001"));
+    const CtlRun r = RunCtl({"-p", sim.link(), "provision", golden, "--addresses", "10-12", "--log",
+                             log, "--count", "1", "--restart"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = Rows(log);
+    ASSERT_EQ(rows.size(), 1u) << ReadWhole(log);
+    EXPECT_EQ(rows[0].result, "ok") << rows[0].detail;
+    EXPECT_EQ(rows[0].baud, "19200");
+    EXPECT_EQ(rows[0].detail, "restarted, verified at 19200 8N1");
+    EXPECT_EQ(RunCtl({"-p", sim.link(), "-b", "19200", "-a", "10", "read", "id"}).out,
+              "id  1001\n");
+}
+
 } // namespace
