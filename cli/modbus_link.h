@@ -97,6 +97,9 @@ private:
     ByteArray tcpIn_;               // TCP: bytes read but not yet taken as a frame
 };
 
+// Milliseconds since the program started, as -v stamps its lines.
+double MonitorMs();
+
 // The module's exception codes by name.
 std::string ExceptionName(int code);
 

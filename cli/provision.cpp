@@ -221,6 +221,9 @@ public:
                 break;
             last = found.id;
             ++handled;
+            if (o_.verbose)
+                std::fprintf(stderr, "%10.3f found ID %u at address %d\n", MonitorMs(), found.id,
+                             found.station);
             StopHold hold;
             Outcome out = Handle(found);
             out.row.time = IsoTimestamp(std::chrono::system_clock::now());
@@ -230,6 +233,9 @@ public:
                 break;
             }
             Remember(out.row);
+            if (o_.verbose)
+                std::fprintf(stderr, "%10.3f logged ID %u: %s\n", MonitorMs(), found.id,
+                             out.row.result.c_str());
             if (o_.json && !Out(JsonOf(out.row) + "\n"))
                 outputFailed_ = true;
             const bool more = !stopped_ && !lineFailed_ && (o_.count == 0 || handled < o_.count);
@@ -409,10 +415,12 @@ private:
     }
 
     // Whether another module answers at `address`; a taken one is logged and skipped.
+    // On a jig the clean answer to address 0 has shown that no other module hears this
+    // line setting, so one look will do; a bus is asked as often as --retries says.
     bool Taken(int address, const Found& f) {
         if (address == f.station)
             return false;
-        link_->SetAnswerTime(ShortTimeoutMs(), o_.retries);
+        link_->SetAnswerTime(ShortTimeoutMs(), o_.bus ? o_.retries : 0);
         const ExchangeResult r = link_->Exchange(
             protocol::ReadRequest(static_cast<std::uint8_t>(address), Reg(IdValue()), 1));
         link_->SetAnswerTime(o_.timeoutMs, o_.retries);

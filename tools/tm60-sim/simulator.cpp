@@ -44,7 +44,8 @@ int RequestLength(const std::uint8_t* req) {
 
 } // namespace
 
-Simulator::Simulator(SimOptions options) : o_(std::move(options)), control_(o_.control) {
+Simulator::Simulator(SimOptions options)
+    : o_(std::move(options)), newLine_{o_.baud, o_.parity, o_.stopBits}, control_(o_.control) {
     modules_.push_back(std::make_unique<SimModule>(o_));
     for (int address : o_.moreAddresses) {
         SimOptions one = o_;
@@ -78,9 +79,9 @@ void Simulator::Plug(const std::vector<int>& ids) {
         if (!found) {
             SimOptions factory = o_;
             factory.address = protocol::kResetAddress;
-            factory.baud = protocol::kResetBaud;
-            factory.parity = 'N';
-            factory.stopBits = 1;
+            factory.baud = newLine_.baud;
+            factory.parity = newLine_.parity;
+            factory.stopBits = newLine_.stopBits;
             factory.id = id;
             modules_.push_back(std::make_unique<SimModule>(factory));
             found = modules_.back().get();

@@ -58,6 +58,7 @@ private:
     SimOptions o_;
     std::vector<std::unique_ptr<SimModule>> modules_; // every module ever on the line
     std::vector<SimModule*> plugged_;                 // those on it now
+    LineSetting newLine_; // of a module plugged in new: the command line's
     PtyLink line_;
     ControlFile control_;
     // libmodbus writes its answer here, so faults can reshape it before it goes out.
