@@ -174,6 +174,8 @@ TEST_P(Provision, ARunStartedAgainGoesOnAtTheNextAddress) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("add --append"), std::string::npos) << refused.err;
 
+    // A row cut short by a power cut was never reported: it goes.
+    std::ofstream(log_, std::ios::app) << "2026-12-31T10:00:00.000+00:00,bench,4711,N,1";
     Child second(Args({"--count", "1", "--append"}));
     Feed({1002}, 1);
     ASSERT_EQ(second.Wait(), 0) << second.err();
@@ -183,6 +185,7 @@ TEST_P(Provision, ARunStartedAgainGoesOnAtTheNextAddress) {
     EXPECT_EQ(rows[1].address, "11");
     const std::string text = ReadWhole(log_);
     EXPECT_EQ(text.find("time,station"), text.rfind("time,station")) << "one header: " << text;
+    EXPECT_EQ(text.find("4711"), std::string::npos) << text;
 }
 
 TEST_P(Provision, AFailureIsLoggedAndTheRunGoesOn) {
@@ -274,20 +277,87 @@ TEST(ProvisionJig, AKnownModuleIsOnlyVerified) {
     EXPECT_EQ(simLog.find("request 0A 06", secondAt), std::string::npos) << simLog;
 }
 
-// A log of other columns is refused before anything is sent.
-TEST(ProvisionLog, ALogOfOtherColumnsIsRefused) {
+// Runs refused before anything is sent.
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args; // after the golden file; LOG is the log's path
+    const char* message;
+};
+
+class ProvisionRefused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ProvisionRefused, NothingIsSent) {
     SimProcess sim({}, 0);
     ASSERT_TRUE(sim.running());
     const std::string golden = sim.dir() + "/golden.json";
     const std::string log = sim.dir() + "/watch.csv";
     ASSERT_EQ(RunCtl({"-p", sim.link(), "-m", "N", "backup", golden}).status, 0);
     std::ofstream(log) << "time,address,ch1,ch2,error\n";
+    std::vector<std::string> args{"-p", sim.link(), "provision", golden};
+    for (const std::string& a : GetParam().args)
+        args.push_back(a == "LOG" ? log : a);
     const std::size_t before = sim.Log().size();
-    const CtlRun r = RunCtl(
-        {"-p", sim.link(), "provision", golden, "--addresses", "10-12", "--log", log, "--append"});
+    const CtlRun r = RunCtl(args);
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("is not a log of tm60ctl provision"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_EQ(sim.Log().find("request", before), std::string::npos) << sim.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProvisionRefused,
+    ::testing::Values(
+        Refusal{"ALogOfOtherColumns",
+                {"--addresses", "10-12", "--log", "LOG", "--append"},
+                "is not a log of tm60ctl provision"},
+        Refusal{"AnExistingLogWithoutAppend",
+                {"--addresses", "10-12", "--log", "LOG"},
+                "exists; add --append"},
+        Refusal{"AnotherModel",
+                {"-m", "K", "--addresses", "10-12", "--log", "-"},
+                "the backup is of a"},
+        Refusal{"OnlyAddressOneOnABus",
+                {"--bus", "--addresses", "1", "--log", "-"},
+                "with --bus, address 1 is where new modules join"},
+        Refusal{"JsonAndTheLogOnStdout",
+                {"--json", "--addresses", "10-12", "--log", "-"},
+                "both want stdout"},
+        Refusal{"ABadPool", {"--addresses", "10-300", "--log", "-"}, "--addresses takes 1 to 247"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --log -: the log on stdout, the lines on stderr.
+TEST(ProvisionJig, TheLogOnStdout) {
+    SimProcess sim({"--id", "700"}, 0);
+    ASSERT_TRUE(sim.running());
+    const std::string golden = sim.dir() + "/golden.json";
+    ASSERT_EQ(RunCtl({"-p", sim.link(), "-m", "N", "backup", golden}).status, 0);
+    ASSERT_TRUE(sim.SetFaults("--plugged 1001"));
+    const CtlRun r = RunCtl({"-p", sim.link(), "provision", golden, "--addresses", "10-12", "--log",
+                             "-", "--count", "1", "--station", "line 3, bench"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<cli::LogRow> rows;
+    std::string error;
+    ASSERT_TRUE(cli::ParseLog(r.out, rows, error)) << error << r.out;
+    ASSERT_EQ(rows.size(), 1u) << r.out;
+    EXPECT_EQ(rows[0].station, "line 3, bench");
+    EXPECT_EQ(rows[0].address, "10");
+    EXPECT_NE(r.err.find("ID 1001 -> address 10: ok"), std::string::npos) << r.err;
+}
+
+// A line that fails ends the run with exit 1; the rows logged stay whole.
+TEST(ProvisionJig, AFailedLineEndsTheRun) {
+    SimProcess sim({"--id", "700"}, 0);
+    ASSERT_TRUE(sim.running());
+    const std::string golden = sim.dir() + "/golden.json";
+    const std::string log = sim.dir() + "/provision.csv";
+    ASSERT_EQ(RunCtl({"-p", sim.link(), "-m", "N", "backup", golden}).status, 0);
+    ASSERT_TRUE(sim.SetFaults("--plugged 1001"));
+    Child run({"-p", sim.link(), "provision", golden, "--addresses", "10-12", "--log", log});
+    ASSERT_TRUE(WaitFor([&] { return Rows(log).size() == 1; }));
+    sim.Kill(); // the adapter pulled
+    EXPECT_EQ(run.Wait(), 1) << run.err();
+    EXPECT_EQ(Rows(log).size(), 1u);
+    EXPECT_EQ(ReadWhole(log).back(), '\n');
+    EXPECT_NE(run.err().find("1 ok, 0 failed"), std::string::npos) << run.err();
 }
 
 // Ctrl-C during a module's writes lets them finish and be logged; a second one stops at
