@@ -238,7 +238,8 @@ public:
                              out.row.result.c_str());
             if (o_.json && !Out(JsonOf(out.row) + "\n"))
                 outputFailed_ = true;
-            const bool more = !stopped_ && !lineFailed_ && (o_.count == 0 || handled < o_.count);
+            const bool more = !stopped_ && !lineFailed_ && !StopPending() && NextFree() &&
+                              (o_.count == 0 || handled < o_.count);
             Say(out.line + " (" + Seconds(Clock::now() - found.at) + ")" +
                     (more ? (o_.bus ? "; add the next module" : "; connect the next module") : "") +
                     "\n",
@@ -266,8 +267,10 @@ private:
         if (end != r.address.c_str() &&
             (r.result == "ok" || r.result == "failed" || r.result == "taken"))
             used_.insert(static_cast<int>(address));
+        const bool given = end != r.address.c_str();
         const long id = std::strtol(r.id.c_str(), &end, 10);
-        if (end != r.id.c_str() && *end == '\0' && (r.result == "ok" || r.result == "failed"))
+        if (given && end != r.id.c_str() && *end == '\0' &&
+            (r.result == "ok" || r.result == "failed"))
             known_.emplace(static_cast<std::uint16_t>(id), r);
     }
 
@@ -395,8 +398,9 @@ private:
         }
         if (!address || lineFailed_ || stopped_) {
             out.row.result = "failed";
-            out.row.detail = !address ? "no address of the pool is left; nothing was written"
-                                      : "nothing was written";
+            out.row.detail = !address   ? "no address of the pool is left; nothing was written"
+                             : stopped_ ? "stopped by a second Ctrl-C; nothing was written"
+                                        : "nothing was written";
             out.line = who + ": " + out.row.detail;
             ++failed_;
             return out;
