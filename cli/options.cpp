@@ -291,7 +291,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->required()
         ->expected(1);
     provision
-        ->add_option("--addresses", o.addresses,
+        ->add_option("--addresses", o.pool,
                      "the pool of station addresses, such as 10-99; each module gets the lowest "
                      "one the log has not given")
         ->required();

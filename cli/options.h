@@ -53,7 +53,8 @@ struct Options {
     std::string watchAddresses; // empty: --address
     long long maxMissed = 0;    // 0: no limit
 
-    // provision (with --addresses, --count and --append)
+    // provision (with --count and --append)
+    std::string pool; // --addresses: "10-99"
     std::string log;  // the traceability log, - for stdout
     bool bus = false; // modules join a live bus at address 1, not a jig
     bool restartAfterSetup = false;

@@ -13,8 +13,10 @@
 #include "writes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -155,10 +157,15 @@ std::string Seconds(Clock::duration d) {
 }
 
 std::string HostName() {
+#ifdef _WIN32
+    const char* name = std::getenv("COMPUTERNAME");
+    return name ? name : "";
+#else
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0)
         return "";
     return name;
+#endif
 }
 
 // "8N1".
@@ -193,7 +200,7 @@ public:
 
     int Run() {
         if (!NextFree()) {
-            Error("every address of the pool " + o_.addresses +
+            Error("every address of the pool " + o_.pool +
                   " has been given (see the log); nothing was sent");
             return kUsage;
         }
@@ -209,8 +216,7 @@ public:
             if (o_.count > 0 && handled >= o_.count)
                 break;
             if (!NextFree()) {
-                Say("tm60ctl: every address of the pool " + o_.addresses + " has been given\n",
-                    true);
+                Say("tm60ctl: every address of the pool " + o_.pool + " has been given\n", true);
                 break;
             }
             Found found;
@@ -718,7 +724,7 @@ int Provision(const Options& given) {
         return kUsage;
     }
     std::string error;
-    std::vector<int> pool = ParseNumberList(o.addresses, error, protocol::kFirstStation,
+    std::vector<int> pool = ParseNumberList(o.pool, error, protocol::kFirstStation,
                                             protocol::kLastStation, "--addresses");
     if (pool.empty()) {
         Error(error);
