@@ -35,6 +35,8 @@ using Words = std::map<std::uint16_t, std::uint16_t>;
 
 // Modules are looked for a few times a second.
 constexpr long long kPollMs = 250;
+// Looks in a row that get a garbled answer or an exception before it is said.
+constexpr int kOddLooks = 8;
 // After a restart, how long the module may take before it answers again.
 constexpr long long kBackAfterRestartMs = 10000;
 // The answer time of the module on top of the line time, as the scan takes it.
@@ -324,6 +326,7 @@ private:
     // on a stop or a failed line. A module that stays after it was done is waited out.
     bool Find(int& last, Found& found) {
         link_->SetAnswerTime(ShortTimeoutMs(), 0);
+        int odd = 0; // looks in a row answered by something that is no module's ID
         for (;;) {
             const auto start = Clock::now();
             const ExchangeResult r = link_->Exchange(
@@ -344,6 +347,14 @@ private:
                 }
             } else if (r.status == ExchangeResult::NoAnswer) {
                 last = -1; // gone
+                odd = 0;
+            } else if (++odd == kOddLooks) {
+                // Garbled answers at address 0 are often two modules on a jig.
+                Say("tm60ctl: " + r.message +
+                        (findAddress_ == 0 ? "; is more than one module on "
+                                             "the jig? still looking\n"
+                                           : "; still looking\n"),
+                    true);
             }
             const long long spent =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
