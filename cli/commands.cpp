@@ -651,11 +651,10 @@ int RunCommand(const Options& o) {
     if (o.command == "serve")
         return RunServeProgram(o);
 #endif
-    // SIGINT and SIGTERM end every command; watch's normal stop is one.
+    // SIGINT and SIGTERM end every command; watch's and provision's normal stop is one.
     CatchStopSignals();
     const int status = Dispatch(o);
-    if (StopAsked() && o.command != "watch" && o.command != "provision" &&
-        status != kOutputFailed)
+    if (StopAsked() && o.command != "watch" && o.command != "provision" && status != kOutputFailed)
         return kStopped;
     return status;
 }
