@@ -5,6 +5,7 @@
 #include "firmware_codes_in_use.h"
 #include "modbus_link.h"
 #include "output.h"
+#include "provision.h"
 #include "raw.h"
 #include "reset_comm.h"
 #include "scan.h"
@@ -697,6 +698,8 @@ int Dispatch(const Options& o) {
         return Raw(o);
     if (o.command == "watch")
         return Watch(o);
+    if (o.command == "provision")
+        return Provision(o);
     Error("unknown command '" + o.command + "'");
     return kUsage;
 }
@@ -710,10 +713,10 @@ int RunCommand(const Options& o) {
     if (o.command == "serve")
         return RunServeProgram(o);
 #endif
-    // SIGINT and SIGTERM end every command; watch's normal stop is one.
+    // SIGINT and SIGTERM end every command; watch's and provision's normal stop is one.
     CatchStopSignals();
     const int status = Dispatch(o);
-    if (StopAsked() && o.command != "watch" && status != kOutputFailed)
+    if (StopAsked() && o.command != "watch" && o.command != "provision" && status != kOutputFailed)
         return kStopped;
     return status;
 }

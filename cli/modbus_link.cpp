@@ -120,6 +120,10 @@ std::string TriesText(int tries) {
 
 } // namespace
 
+double MonitorMs() {
+    return std::chrono::duration<double, std::milli>(Clock::now() - kStart).count();
+}
+
 std::string ExceptionName(int code) {
     switch (code) {
     case 1:

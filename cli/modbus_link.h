@@ -51,6 +51,12 @@ public:
     // silence or a bad answer as --retries says. A stop signal ends the wait at once.
     ExchangeResult Exchange(const Request& request);
 
+    // The answer time-out and the tries after the first, from the next request on.
+    void SetAnswerTime(int timeoutMs, int retries) {
+        o_.timeoutMs = timeoutMs;
+        o_.retries = retries;
+    }
+
     // "/dev/ttyUSB0 at 9600 8N1" or "the gateway 10.0.0.5:502".
     const std::string& where() const { return where_; }
 
@@ -90,6 +96,9 @@ private:
     std::uint16_t transaction_ = 0; // TCP: the id of the last request sent
     ByteArray tcpIn_;               // TCP: bytes read but not yet taken as a frame
 };
+
+// Milliseconds since the program started, as -v stamps its lines.
+double MonitorMs();
 
 // The module's exception codes by name.
 std::string ExceptionName(int code);

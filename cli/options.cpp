@@ -288,6 +288,28 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->transform(WholeNumber(1, LLONG_MAX));
     watch->add_option("--address", o.watchAddresses,
                       "comma-separated station addresses to poll in turn (default: -a)");
+    auto* provision = app.add_subcommand(
+        "provision", "set up module after module from a golden backup, with a traceability log");
+    provision->add_option("golden", o.args, "the golden module's backup file")
+        ->required()
+        ->expected(1);
+    provision
+        ->add_option("--addresses", o.pool,
+                     "the pool of station addresses, such as 10-99; each module gets the lowest "
+                     "one the log has not given")
+        ->required();
+    provision->add_option("--log", o.log, "the CSV log, - for stdout")->required();
+    provision->add_flag("--append", o.append, "go on with an existing log");
+    provision->add_flag("--bus", o.bus,
+                        "modules join a live bus one by one at address 1 (default: a jig of "
+                        "one module, found at address 0)");
+    provision->add_flag("--restart", o.restartAfterSetup,
+                        "restart each module, then verify it at its new address and line "
+                        "settings");
+    provision->add_option("--count", o.count, "stop after this many modules")
+        ->transform(WholeNumber(1, LLONG_MAX));
+    provision->add_option("--station", o.station,
+                          "the station's name in the log (default: the host name)");
 #ifdef TM60_SERVE
     auto* serve = app.add_subcommand(
         "serve", "poll modules on several lines and serve their metrics to Prometheus (read-only)");

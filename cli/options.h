@@ -53,6 +53,13 @@ struct Options {
     std::string watchAddresses; // empty: --address
     long long maxMissed = 0;    // 0: no limit
 
+    // provision (with --count and --append)
+    std::string pool; // --addresses: "10-99"
+    std::string log;  // the traceability log, - for stdout
+    bool bus = false; // modules join a live bus at address 1, not a jig
+    bool restartAfterSetup = false;
+    std::string station; // empty: the host's name
+
     // serve
     std::string listen = "127.0.0.1:9860";
     std::vector<std::string> serveLines; // PORT[@BAUD[/8N1]]=ADDRESSES

@@ -8,10 +8,11 @@
 namespace cli {
 
 namespace {
-std::atomic<bool> g_stop{false};
+std::atomic<int> g_signals{0};
+std::atomic<int> g_holds{0};
 
 extern "C" void OnStop(int) {
-    g_stop.store(true);
+    g_signals.fetch_add(1);
 }
 } // namespace
 
@@ -33,12 +34,24 @@ void CatchStopSignals() {
 }
 
 bool StopAsked() {
-    return g_stop.load();
+    return g_signals.load() >= (g_holds.load() > 0 ? 2 : 1);
+}
+
+bool StopPending() {
+    return g_signals.load() > 0;
+}
+
+StopHold::StopHold() {
+    g_holds.fetch_add(1);
+}
+
+StopHold::~StopHold() {
+    g_holds.fetch_sub(1);
 }
 
 bool SleepUnlessStopped(long long ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!g_stop.load()) {
+    while (!StopAsked()) {
         const auto left = until - std::chrono::steady_clock::now();
         if (left <= std::chrono::milliseconds(0))
             return true;

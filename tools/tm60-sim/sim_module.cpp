@@ -103,6 +103,18 @@ SimModule::~SimModule() {
     modbus_mapping_free(map_);
 }
 
+std::uint16_t SimModule::id() const {
+    return map_->tab_registers[At("id")];
+}
+
+void SimModule::PowerCycle() {
+    if (const auto rate = RateOfCode(Word(At("baud"))))
+        line_.baud = *rate;
+    line_.parity = ParityLetterOf(Word(At("parity")));
+    line_.stopBits = StopBitsOfCode(Word(At("stop-bits")));
+    PowerUp();
+}
+
 void SimModule::PowerUp() {
     poweredUp_ = std::chrono::steady_clock::now();
 }
@@ -145,11 +157,7 @@ void SimModule::AfterRequest(const std::uint8_t* req, int length) {
         address_ = value;
     } else if (reg == restart.plain.address && value == codes_.restart) {
         // A restart applies the stored line settings and counts as power-up.
-        if (const auto rate = RateOfCode(Word(At("baud"))))
-            line_.baud = *rate;
-        line_.parity = ParityLetterOf(Word(At("parity")));
-        line_.stopBits = StopBitsOfCode(Word(At("stop-bits")));
-        PowerUp();
+        PowerCycle();
     } else if (reg == reset.plain.address && value == codes_.commReset) {
         const auto since = std::chrono::steady_clock::now() - poweredUp_;
         if (since <= std::chrono::milliseconds(kCommResetWindowMs)) {

@@ -23,6 +23,9 @@ public:
 
     modbus_mapping_t* mapping() { return map_; }
     int address() const { return address_; }
+    std::uint16_t id() const;
+    // Unplugged and plugged in again: the stored line settings apply, as at a restart.
+    void PowerCycle();
     const LineSetting& line() const { return line_; }
 
     // Refreshes the live registers before a request is served.

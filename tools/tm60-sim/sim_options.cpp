@@ -67,6 +67,15 @@ std::string Usage() {
         "  --control FILE        fault flags are re-read from FILE whenever it changes; its\n"
         "                        whole content replaces the fault flags (empty: no faults)\n"
         "\n"
+        "a jig or a bus, in the control file only:\n"
+        "  --plugged ID[,ID...]|none\n"
+        "                        the modules on the line from now on, by ID: one not seen\n"
+        "                        before is plugged in at address 1 and --baud, --parity and\n"
+        "                        --stop (the factory settings 9600 8N1 by default); one seen\n"
+        "                        before comes back with its settings, its new line settings\n"
+        "                        applied as at power-up; none unplugs all. Without it the\n"
+        "                        line keeps its modules\n"
+        "\n"
         "  --verbose             log each request and reply as hex on stderr\n"
         "  --help, --version     this text, the version\n"
         "\n"
@@ -195,6 +204,18 @@ bool ParseFaults(const std::string& text, Faults& out, std::string& error) {
     CLI::App app{"fault flags"};
     app.set_help_flag();
     AddFaults(app, f);
+    app.add_option_function<std::string>("--plugged", [&f](const std::string& v) {
+        f.pluggedGiven = true;
+        if (v == "none")
+            return;
+        std::stringstream list(v);
+        for (std::string item; std::getline(list, item, ',');) {
+            int id = -1;
+            if (!ToInt(item, id) || id < 0 || id > 65535)
+                throw CLI::ValidationError("--plugged takes IDs 0 to 65535 such as 7,8, or none");
+            f.plugged.push_back(id);
+        }
+    });
     if (!Parse(app, args, error)) {
         error = "fault flags: " + error;
         return false;

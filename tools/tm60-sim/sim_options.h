@@ -22,6 +22,9 @@ struct Faults {
     bool sentinel = false;
     bool ignoreWrites = false; // writes are echoed but not applied
     bool otherAnswers = false; // the next module on the line answers in place of the one asked
+    // Control file only: the modules on the line now, by ID, as a jig or a bus has them.
+    bool pluggedGiven = false;
+    std::vector<int> plugged;
 };
 
 struct SimOptions {

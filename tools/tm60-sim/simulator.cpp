@@ -45,34 +45,84 @@ int RequestLength(const std::uint8_t* req) {
 } // namespace
 
 Simulator::Simulator(SimOptions options)
-    : o_(std::move(options)), module_(o_), control_(o_.control) {
+    : o_(std::move(options)), newLine_{o_.baud, o_.parity, o_.stopBits}, control_(o_.control) {
+    modules_.push_back(std::make_unique<SimModule>(o_));
     for (int address : o_.moreAddresses) {
         SimOptions one = o_;
         one.address = address;
         if (o_.id >= 0)
-            one.id = (o_.id + static_cast<int>(others_.size()) + 1) & 0xFFFF;
-        others_.push_back(std::make_unique<SimModule>(one));
+            one.id = (o_.id + static_cast<int>(modules_.size())) & 0xFFFF;
+        modules_.push_back(std::make_unique<SimModule>(one));
     }
+    for (auto& m : modules_)
+        plugged_.push_back(m.get());
 }
 
 SimModule* Simulator::ModuleAt(int address) {
-    if (address == 0 || address == module_.address())
-        return &module_;
-    for (auto& m : others_)
+    if (address == 0)
+        return Primary();
+    for (SimModule* m : plugged_)
         if (m->address() == address)
-            return m.get();
+            return m;
     return nullptr;
 }
 
 SimModule& Simulator::Answering(SimModule& asked) {
-    if (!o_.faults.otherAnswers || others_.empty())
+    if (!o_.faults.otherAnswers || plugged_.size() < 2)
         return asked;
-    if (&asked == &module_)
-        return *others_.front();
-    for (std::size_t i = 0; i < others_.size(); ++i)
-        if (others_[i].get() == &asked)
-            return i + 1 < others_.size() ? *others_[i + 1] : module_;
+    for (std::size_t i = 0; i < plugged_.size(); ++i)
+        if (plugged_[i] == &asked)
+            return *plugged_[(i + 1) % plugged_.size()];
     return asked;
+}
+
+void Simulator::Plug(const std::vector<int>& ids) {
+    std::vector<SimModule*> now;
+    for (int id : ids) {
+        SimModule* found = nullptr;
+        for (auto& m : modules_)
+            if (m->id() == id)
+                found = m.get();
+        const bool wasPlugged =
+            std::find(plugged_.begin(), plugged_.end(), found) != plugged_.end();
+        if (!found) {
+            SimOptions factory = o_;
+            factory.address = protocol::kResetAddress;
+            factory.baud = newLine_.baud;
+            factory.parity = newLine_.parity;
+            factory.stopBits = newLine_.stopBits;
+            factory.id = id;
+            modules_.push_back(std::make_unique<SimModule>(factory));
+            found = modules_.back().get();
+        } else if (!wasPlugged) {
+            found->PowerCycle();
+        }
+        if (std::find(now.begin(), now.end(), found) == now.end())
+            now.push_back(found);
+    }
+    plugged_ = now;
+    if (o_.verbose) {
+        std::string list;
+        for (SimModule* m : plugged_)
+            list += (list.empty() ? "" : ", ") + std::string("ID ") + std::to_string(m->id()) +
+                    " at " + std::to_string(m->address());
+        std::fprintf(stderr, "tm60-sim: on the line: %s\n", list.empty() ? "none" : list.c_str());
+    }
+    FollowPrimary();
+}
+
+void Simulator::FollowPrimary() {
+    const SimModule* m = Primary();
+    if (!m)
+        return;
+    const LineSetting& l = m->line();
+    if (modbus_get_slave(ctx_) != m->address() || l.baud != o_.baud || l.parity != o_.parity ||
+        l.stopBits != o_.stopBits) {
+        o_.baud = l.baud;
+        o_.parity = l.parity;
+        o_.stopBits = l.stopBits;
+        RenewContext();
+    }
 }
 
 Simulator::~Simulator() {
@@ -97,13 +147,14 @@ void Simulator::Log(const char* what, const std::uint8_t* data, std::size_t n) c
 }
 
 modbus_t* Simulator::NewContext() {
-    const LineSetting& l = module_.line();
+    const SimModule* m = Primary();
+    const LineSetting l = m ? m->line() : LineSetting{};
     // The device name is never opened: the master descriptor is handed over instead.
     modbus_t* ctx =
         modbus_new_rtu("/dev/null", l.baud > 0 ? l.baud : 9600, l.parity, 8, l.stopBits);
     if (!ctx)
         return nullptr;
-    modbus_set_slave(ctx, module_.address());
+    modbus_set_slave(ctx, m ? m->address() : protocol::kResetAddress);
     modbus_set_socket(ctx, line_.master());
     modbus_set_byte_timeout(ctx, 0, 200000);
     return ctx;
@@ -118,7 +169,7 @@ void Simulator::RenewContext() {
 bool Simulator::Start(std::string& error) {
     // Before the link appears: a client that sees the link may switch the faults at once.
     control_.Prime();
-    if (!line_.Open(o_.link, module_.line().baud, error))
+    if (!line_.Open(o_.link, Primary()->line().baud, error))
         return false;
     // A socket pair, so that libmodbus's TCP send works on it as its RTU write does.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, capture_) != 0) {
@@ -133,9 +184,9 @@ bool Simulator::Start(std::string& error) {
         error = "cannot create the Modbus context";
         return false;
     }
-    const LineSetting& l = module_.line();
+    const LineSetting& l = Primary()->line();
     std::fprintf(stderr, "tm60-sim: TM60%c at address %d, %d 8%c%d, on %s (%s)\n", o_.model,
-                 module_.address(), l.baud, l.parity, l.stopBits, o_.link.c_str(),
+                 Primary()->address(), l.baud, l.parity, l.stopBits, o_.link.c_str(),
                  line_.slaveName().c_str());
     return true;
 }
@@ -207,7 +258,9 @@ std::vector<std::uint8_t> Simulator::Answer(modbus_t* ctx, std::uint8_t* req, in
 void Simulator::Serve(std::uint8_t* req, int length, SimModule& module) {
     Log("request", req, static_cast<std::size_t>(length));
     const Faults& f = o_.faults;
-    if (!line_.LineMatches(module_.line())) {
+    if (!Primary())
+        return;
+    if (!line_.LineMatches(Primary()->line())) {
         if (o_.verbose)
             std::fprintf(stderr, "tm60-sim: line setting differs, not answered\n");
         return;
@@ -231,14 +284,7 @@ void Simulator::Serve(std::uint8_t* req, int length, SimModule& module) {
         noiseAt_ = Clock::now() + std::chrono::milliseconds(f.noiseDelayMs);
 
     // Address and line changes take effect for the next request.
-    const LineSetting& l = module_.line();
-    if (modbus_get_slave(ctx_) != module_.address() || l.baud != o_.baud || l.parity != o_.parity ||
-        l.stopBits != o_.stopBits) {
-        o_.baud = l.baud;
-        o_.parity = l.parity;
-        o_.stopBits = l.stopBits;
-        RenewContext();
-    }
+    FollowPrimary();
 }
 
 void Simulator::ServeTcp(int client) {
@@ -339,8 +385,11 @@ bool Simulator::ListenTcp(std::string& error) {
 int Simulator::Run(const volatile std::sig_atomic_t& stop, int wakeFd) {
     std::vector<std::uint8_t> req(MODBUS_RTU_MAX_ADU_LENGTH);
     while (!stop) {
-        if (auto faults = control_.Poll(o_.verbose))
+        if (auto faults = control_.Poll(o_.verbose)) {
             o_.faults = *faults;
+            if (faults->pluggedGiven)
+                Plug(faults->plugged);
+        }
         std::vector<pollfd> fds{{line_.master(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
         if (listen_ >= 0)
             fds.push_back({listen_, POLLIN, 0});
@@ -388,14 +437,17 @@ int Simulator::Run(const volatile std::sig_atomic_t& stop, int wakeFd) {
             continue;
         const int rc = modbus_receive(ctx_, req.data());
         if (rc > 0) {
-            Serve(req.data(), rc, module_);
+            if (Primary())
+                Serve(req.data(), rc, *Primary());
+            else
+                Log("request to an empty line", req.data(), static_cast<std::size_t>(rc));
         } else if (rc == 0) {
             // A request for another station: one of the other modules, when its frame
             // holds; libmodbus passes it on with no length, and would now swallow the
             // next frame as that station's answer, so a fresh context forgets it.
             const int n = RequestLength(req.data());
             SimModule* other = ModuleAt(req[0]);
-            if (other && other != &module_ && n > 0 &&
+            if (other && other != Primary() && n > 0 &&
                 CheckCRC(ByteArray(req.begin(), req.begin() + n), n))
                 Serve(req.data(), n, *other);
             RenewContext();

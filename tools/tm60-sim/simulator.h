@@ -42,6 +42,13 @@ private:
     // The module that answers a request for `asked`: itself, or with --other-answers the
     // next module on the line.
     SimModule& Answering(SimModule& asked);
+    // The first module on the line, whose line setting the line runs at; none when the
+    // line is empty.
+    SimModule* Primary() const { return plugged_.empty() ? nullptr : plugged_.front(); }
+    // Puts the modules of these IDs on the line, new ones at the factory settings.
+    void Plug(const std::vector<int>& ids);
+    // A fresh context when the first module's address or line setting changed.
+    void FollowPrimary();
     bool ListenTcp(std::string& error);
     void ServeTcp(int client);
     void Log(const char* what, const std::uint8_t* data, std::size_t n) const;
@@ -52,8 +59,9 @@ private:
     void SendTcp(int client, const std::vector<std::uint8_t>& reply) const;
 
     SimOptions o_;
-    SimModule module_;
-    std::vector<std::unique_ptr<SimModule>> others_; // more modules on the line
+    std::vector<std::unique_ptr<SimModule>> modules_; // every module ever on the line
+    std::vector<SimModule*> plugged_;                 // those on it now
+    LineSetting newLine_; // of a module plugged in new: the command line's
     PtyLink line_;
     ControlFile control_;
     // libmodbus writes its answer here, so faults can reshape it before it goes out.
