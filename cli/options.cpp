@@ -27,7 +27,7 @@ constexpr const char* kFooter =
     R"(Exit status: 0 done; 1 no answer or the line failed; 2 bad usage or a
 value out of range (nothing was sent); 3 the module answered with an exception; 4 a
 read-back after a write differs; 5 the output could not be written; 130 stopped by
-SIGINT or SIGTERM.
+SIGINT, SIGTERM or SIGHUP.
 
 Firmware codes: restart and reset-comm write the module firmware's restart and
 communication-reset codes: --restart-code and --reset-code, else RestartCode and

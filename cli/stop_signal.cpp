@@ -25,6 +25,8 @@ void CatchStopSignals() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal or a service manager's reload: a stop like the others.
+    sigaction(SIGHUP, &sa, nullptr);
 #endif
 }
 

@@ -1,4 +1,4 @@
-// Ctrl-C for the long commands: the first SIGINT or SIGTERM asks them to stop cleanly.
+// Ctrl-C for the long commands: the first SIGINT, SIGTERM or SIGHUP asks them to stop cleanly.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,7 @@
 #include "serve.h"
 
 #include "exit_status.h"
+#include "http_server.h"
 #include "serve_line.h"
 #include "serve_metrics.h"
 #include "stop_signal.h"
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <prometheus/exposer.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -80,13 +80,15 @@ public:
             modules_.push_back(std::make_unique<ModuleMetrics>(
                 metrics, line_.port, address,
                 line_.o.model.empty() ? std::string("unknown") : line_.o.model));
+        oneFrameRefused_.assign(modules_.size(), false);
+        PlanOneFrame();
     }
 
     void Run() {
         const auto start = Clock::now();
         for (long long tick = 0; !StopAsked();) {
             for (std::size_t i = 0; i < modules_.size() && !StopAsked(); ++i)
-                Poll(line_.addresses[i], *modules_[i]);
+                Poll(i);
             // A fixed schedule; ticks missed behind a slow line are skipped.
             const long long elapsed =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -130,7 +132,8 @@ private:
         }
     }
 
-    void Poll(int address, ModuleMetrics& module) {
+    void Poll(std::size_t i) {
+        ModuleMetrics& module = *modules_[i];
         if (!link_ && Clock::now() >= nextOpen_)
             Open();
         if (!link_) {
@@ -139,11 +142,13 @@ private:
         }
         std::vector<ValueRow> rows;
         ReadFailure f;
-        const int status = ReadValues(*link_, address, line_.o, values_, rows, &f);
+        const int status = Read(i, rows, f);
         if (status == kDone) {
             module.Answered(SampleOf(rows), UnixTime());
             return;
         }
+        if (status == kStopped)
+            return;
         module.Missed(ResultOf(status, f));
         if (f.gone) {
             std::fprintf(stderr, "tm60ctl: %s; trying to reopen it every second\n",
@@ -154,8 +159,61 @@ private:
         }
     }
 
+    // The values in one frame, from the lowest register to the highest, where that span is
+    // short; a module that refuses such a read is read in the frames of ReadValues (one
+    // per run of neighbouring registers) from then on.
+    int Read(std::size_t i, std::vector<ValueRow>& rows, ReadFailure& f) {
+        const int address = line_.addresses[i];
+        if (span_ == 0 || oneFrameRefused_[i])
+            return ReadValues(*link_, address, line_.o, values_, rows, &f);
+        const ExchangeResult r = link_->Exchange(
+            protocol::ReadRequest(static_cast<std::uint8_t>(address), first_, span_));
+        if (r.status == ExchangeResult::Exception) {
+            std::fprintf(stderr,
+                         "tm60ctl: address %d on %s refuses a read of %u registers; reading it "
+                         "in smaller frames from now on\n",
+                         address, line_.port.c_str(), static_cast<unsigned>(span_));
+            oneFrameRefused_[i] = true;
+            return ReadValues(*link_, address, line_.o, values_, rows, &f);
+        }
+        if (r.status != ExchangeResult::Ok) {
+            f.message = r.message;
+            f.gone = r.gone;
+            f.badCrc = r.badCrc;
+            return StatusOf(r);
+        }
+        for (const ValueInfo* v : values_) {
+            const auto at = protocol::RegisterOf(*v, line_.o.modelIndex, line_.o.fine).address;
+            rows.emplace_back(v, DecodeWord(*v, r.words.at(at - first_), line_.o));
+        }
+        return kDone;
+    }
+
+    // The one frame's registers; a span of 0 where the values need more than one frame
+    // anyway or already have one run.
+    void PlanOneFrame() {
+        std::vector<std::uint16_t> regs;
+        for (const ValueInfo* v : values_)
+            regs.push_back(protocol::RegisterOf(*v, line_.o.modelIndex, line_.o.fine).address);
+        std::sort(regs.begin(), regs.end());
+        regs.erase(std::unique(regs.begin(), regs.end()), regs.end());
+        if (regs.empty())
+            return;
+        const int span = regs.back() - regs.front() + 1;
+        if (span <= kOneFrameSpan && span > static_cast<int>(regs.size())) {
+            first_ = regs.front();
+            span_ = static_cast<std::uint16_t>(span);
+        }
+    }
+
+    // Registers one frame may cover: 0x0020-0x0029 and a little more.
+    static constexpr int kOneFrameSpan = 16;
+
     ServeLine line_;
     std::vector<const ValueInfo*> values_;
+    std::uint16_t first_ = 0;
+    std::uint16_t span_ = 0;
+    std::vector<bool> oneFrameRefused_;
     long long intervalMs_;
     std::vector<std::unique_ptr<ModuleMetrics>> modules_;
     std::unique_ptr<ModbusLink> link_;
@@ -222,13 +280,11 @@ int Serve(const Options& o) {
     for (ServeLine& line : lines)
         pollers.push_back(
             std::make_unique<LinePoller>(std::move(line), values, metrics, o.serveInterval));
-    std::unique_ptr<prometheus::Exposer> exposer;
-    try {
-        exposer = std::make_unique<prometheus::Exposer>(o.listen);
-        exposer->RegisterCollectable(metrics.registry());
-    } catch (const std::exception& e) {
-        Error("cannot listen on " + o.listen + " (" + e.what() +
-              "): is the port taken, or the address not this machine's?");
+    HttpSettings http;
+    http.listen = o.listen;
+    const auto server = MetricsServer::Start(http, metrics.registry(), error);
+    if (!server) {
+        Error(error);
         return kNoAnswer;
     }
     std::fprintf(stderr, "tm60ctl: serving the metrics of %zu line(s) on http://%s/metrics\n",
@@ -252,8 +308,8 @@ int Serve(const Options& o) {
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait_for(lock, kStopGrace, [&] { return running == 0; });
     }
-    // Neither a poll still waiting for its answer nor the HTTP server's own shutdown
-    // (up to half a second) holds anything that needs more than the kernel's clean-up.
+    // Neither a poll still waiting for its answer nor the HTTP server's connections hold
+    // anything that needs more than the kernel's clean-up.
     std::fflush(stderr);
     ::_exit(kDone);
 }

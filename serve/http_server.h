@@ -1,0 +1,55 @@
+// serve's HTTP side on GNU libmicrohttpd: /metrics from prometheus-cpp's registry, over
+// plain HTTP or TLS, with basic auth when users are given. A thread pool of event loops,
+// so that idle or half-sent connections cost a descriptor each and block nobody.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <prometheus/registry.h>
+#include <string>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+namespace cli {
+
+struct HttpSettings {
+    std::string listen;                       // HOST:PORT, an IPv6 host in brackets
+    std::string certPem;                      // both set: TLS
+    std::string keyPem;                       //
+    std::map<std::string, std::string> users; // name -> crypt hash; empty: no auth
+};
+
+class MetricsServer {
+public:
+    // Connections from one client address at a time; further ones are refused.
+    static constexpr unsigned kPerClient = 32;
+    // Seconds a connection may sit without sending or receiving.
+    static constexpr unsigned kIdleSeconds = 10;
+
+    // Listens and serves; none, with `error`, when the address cannot be taken.
+    static std::unique_ptr<MetricsServer> Start(const HttpSettings& settings,
+                                                std::shared_ptr<prometheus::Registry> registry,
+                                                std::string& error);
+    ~MetricsServer();
+    MetricsServer(const MetricsServer&) = delete;
+    MetricsServer& operator=(const MetricsServer&) = delete;
+
+    // Whether `password` is `user`'s: the same work for an unknown user as for a known one.
+    static bool PasswordMatches(const std::map<std::string, std::string>& users,
+                                const std::string& user, const std::string& password);
+
+private:
+    MetricsServer(std::shared_ptr<prometheus::Registry> registry,
+                  std::map<std::string, std::string> users);
+    friend struct Handler;
+    bool Answer(MHD_Connection* connection, const char* url, const char* method);
+
+    std::shared_ptr<prometheus::Registry> registry_;
+    std::map<std::string, std::string> users_;
+    std::string certPem_;
+    std::string keyPem_;
+    MHD_Daemon* daemon_ = nullptr;
+};
+
+} // namespace cli
