@@ -297,3 +297,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StopRow>& row) { return std::string(row.param.name); });
 
 } // namespace
+
+namespace {
+
+double Metric(const ServeProcess& serve, const std::string& name,
+              const std::map<std::string, std::string>& labels) {
+    const auto s = Select(ParseMetrics(serve.Scrape()), name, labels);
+    return s.size() == 1 ? s[0].value : -1;
+}
+
+// One live module among 15 dead ones keeps its interval, and when it stops answering
+// tm60_up drops within an interval and its tries.
+TEST(ServeHealth, DeadModulesNeverHoldUpALiveOne) {
+    SimProcess sim({"--address", "1"}, 0);
+    ASSERT_TRUE(sim.running());
+    ServeProcess serve(
+        {"--line", sim.link() + "=1-32", "--interval", "1", "--timeout", "200", "--retries", "2"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    const std::map<std::string, std::string> live{{"address", "1"}, {"result", "ok"}};
+    ASSERT_TRUE(ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        const auto tried =
+            Select(s, "tm60_polls_total", {{"address", "16"}, {"result", "timeout"}});
+        return !tried.empty() && tried[0].value >= 1;
+    })) << serve.Log();
+    // Without back-off a round takes 15 x 3 x 200 ms, and the live module is polled once
+    // in 9 s.
+    const double before = Metric(serve, "tm60_polls_total", live);
+    const auto start = Clock::now();
+    ASSERT_TRUE(ScrapeUntil(serve, [&](const std::vector<MetricSample>& s) {
+        const auto ok = Select(s, "tm60_polls_total", live);
+        return !ok.empty() && ok[0].value >= before + 4;
+    })) << serve.Log();
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 8000);
+    EXPECT_LT(Metric(serve, "tm60_line_cycle_seconds", {}), 1.0);
+
+    ASSERT_TRUE(sim.SetFaults("--silent")) << sim.Log();
+    const auto silent = Clock::now();
+    ASSERT_TRUE(ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        const auto up = Select(s, "tm60_up", {{"address", "1"}});
+        return !up.empty() && up[0].value == 0;
+    })) << serve.Log();
+    // One interval and three tries of 200 ms, with room for a loaded machine.
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - silent).count(), 4000);
+}
+
+TEST(ServeHealth, ALineThatCannotKeepItsIntervalSaysSoOnce) {
+    // Each answer comes in two bursts 40 ms apart: eight modules take more than 0.1 s.
+    SimProcess sim({"--address", "1-8", "--split", "40"}, 0);
+    ServeProcess serve({"--line", sim.link() + "=1-8", "--interval", "0.1"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    ASSERT_TRUE(ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        const auto o = Select(s, "tm60_line_overruns_total");
+        return !o.empty() && o[0].value >= 3;
+    })) << serve.Log();
+    EXPECT_GT(Metric(serve, "tm60_line_cycle_seconds", {}), 0.3);
+    EXPECT_EQ(Metric(serve, "tm60_up", {{"address", "8"}}), 1);
+    const std::string log = serve.Log();
+    EXPECT_EQ(Count(log, "cannot keep its interval of 0.1 s"), 1u) << log;
+}
+
+} // namespace

@@ -135,12 +135,18 @@ TEST(ServeUnderPrometheus, FourLinesOfEightModules) {
 
     // The sentinel: a sensor error and no temperature, for that line's modules only.
     const std::string second = "port=\"" + sims[1]->link() + "\"";
+    // The module's own temperature has the sentinel too: channel="module".
     ASSERT_TRUE(sims[1]->SetFaults("--sentinel")) << sims[1]->Log();
-    EXPECT_TRUE(QueryUntil(prometheus, "tm60_sensor_error{" + second + "}", AllEqual(16, 1)));
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_sensor_error{channel!=\"module\"," + second + "}",
+                           AllEqual(16, 1)));
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_sensor_error{channel=\"module\"," + second + "}",
+                           AllEqual(8, 1)));
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius{" + second + "}", Count(0)));
+    EXPECT_TRUE(
+        QueryUntil(prometheus, "tm60_module_temperature_celsius{" + second + "}", Count(0)));
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius", Count(48)));
     ASSERT_TRUE(sims[1]->SetFaults("")) << sims[1]->Log();
-    EXPECT_TRUE(QueryUntil(prometheus, "tm60_sensor_error{" + second + "}", AllEqual(16, 0)));
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_sensor_error{" + second + "}", AllEqual(24, 0)));
 
     // A killed simulator: its eight modules down, the other 24 up; back when it is.
     const std::string third = "port=\"" + sims[2]->link() + "\"";
