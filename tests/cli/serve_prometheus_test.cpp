@@ -6,6 +6,7 @@
 #include "serve_process.h"
 #include "sim_process.h"
 
+#include <crypt.h>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -24,15 +25,22 @@ constexpr const char* kPrometheus = "/usr/bin/prometheus";
 
 class PrometheusProcess {
 public:
-    explicit PrometheusProcess(int target) {
+    explicit PrometheusProcess(int target)
+        : PrometheusProcess([target](const std::string&) {
+              return "  - job_name: tm60\n    static_configs:\n      - targets: ['127.0.0.1:" +
+                     std::to_string(target) + "']\n";
+          }) {}
+    // `jobs(dir)`: the scrape_configs entries; `dir` is the process's own folder, for the
+    // files they name.
+    template <typename Jobs> explicit PrometheusProcess(Jobs jobs) {
         char tmpl[] = "/tmp/tm60-prometheus-XXXXXX";
         if (!::mkdtemp(tmpl))
             return;
         dir_ = tmpl;
         std::ofstream(dir_ + "/prometheus.yml")
             << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
-            << "scrape_configs:\n  - job_name: tm60\n    static_configs:\n"
-            << "      - targets: ['127.0.0.1:" << target << "']\n";
+            << "scrape_configs:\n"
+            << jobs(dir_);
         port_ = FreeTcpPort();
         std::vector<std::string> argv{kPrometheus, "--config.file=" + dir_ + "/prometheus.yml",
                                       "--storage.tsdb.path=" + dir_ + "/data",
@@ -63,6 +71,7 @@ public:
             out.emplace_back(s["metric"], std::stod(s["value"][1].get<std::string>()));
         return out;
     }
+    const std::string& dir() const { return dir_; }
     std::string Log() const {
         std::ifstream in(dir_ + "/prometheus.log");
         std::stringstream s;
@@ -164,6 +173,78 @@ TEST(ServeUnderPrometheus, FourLinesOfEightModules) {
     ASSERT_TRUE(sims[2]->Restart());
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_up", AllEqual(32, 1))) << serve.Log();
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius{" + third + "}", Count(16)));
+}
+
+// A self-signed certificate for 127.0.0.1 made now, in `dir`; false where openssl fails.
+bool MakeCertificate(const std::string& dir) {
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 "
+        "-subj /CN=tm60-test -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// A bcrypt hash of `password`, made with the system's crypt at a low cost.
+std::string Bcrypt(const std::string& password) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!::crypt_gensalt_rn("$2b$", 5, nullptr, 0, salt, sizeof salt))
+        return {};
+    crypt_data data{};
+    const char* hash = ::crypt_r(password.c_str(), salt, &data);
+    return hash && hash[0] == '$' ? hash : std::string();
+}
+
+// Prometheus scrapes over TLS with basic auth: the right password gets the named
+// modules, a wrong one 401 and nothing, plain HTTP to the TLS port nothing.
+TEST(ServeUnderPrometheus, ScrapesOverTlsWithBasicAuth) {
+    if (::access(kPrometheus, X_OK) != 0)
+        GTEST_SKIP() << "prometheus is not installed (Debian's prometheus; scripts/install-deps)";
+    SimProcess sim({"--address", "1,2", "--ch1", "19.5"}, 0);
+    ASSERT_TRUE(sim.running());
+    const std::string dir = sim.dir();
+    ASSERT_TRUE(MakeCertificate(dir)) << "openssl could not make a test certificate";
+    const std::string hash = Bcrypt("right horse");
+    ASSERT_FALSE(hash.empty());
+    std::ofstream(dir + "/web.yaml") << "tls_server_config:\n  cert_file: cert.pem\n"
+                                     << "  key_file: key.pem\n"
+                                     << "basic_auth_users:\n  scraper: '" << hash << "'\n";
+    std::ofstream(dir + "/serve.yaml") << "web_config: " << dir << "/web.yaml\nlines:\n"
+                                       << "  - port: " << sim.link() << "\n    interval: 0.5\n"
+                                       << "    modules:\n      - {address: 1, name: tank-1}\n"
+                                       << "      - {address: 2, name: tank-2}\n";
+    ServeProcess serve({"--config", dir + "/serve.yaml"});
+    // WaitUntilServing speaks plain HTTP, which the TLS port never answers.
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (serve.Log().find("serving") == std::string::npos && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(serve.Log().find("https://"), std::string::npos) << serve.Log();
+    const std::string target = "127.0.0.1:" + std::to_string(serve.port());
+    PrometheusProcess prometheus([&](const std::string& own) {
+        std::ofstream(own + "/ca.pem") << std::ifstream(dir + "/cert.pem").rdbuf();
+        auto job = [&](const std::string& name, const std::string& scheme, const std::string& user,
+                       const std::string& password) {
+            return "  - job_name: " + name + "\n    scheme: " + scheme +
+                   "\n    tls_config:\n      ca_file: " + own + "/ca.pem\n    basic_auth:\n" +
+                   "      username: " + user + "\n      password: '" + password +
+                   "'\n    static_configs:\n      - targets: ['" + target + "']\n";
+        };
+        return job("right", "https", "scraper", "right horse") +
+               job("wrong", "https", "scraper", "wrong horse") +
+               job("unknown", "https", "intruder", "right horse") +
+               job("plain", "http", "scraper", "right horse");
+    });
+    EXPECT_TRUE(QueryUntil(prometheus, "up{job=\"right\"}", AllEqual(1, 1)))
+        << prometheus.Log() << serve.Log();
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius{channel=\"1\",name=\"tank-2\"}",
+                           AllEqual(1, 19.5)))
+        << prometheus.Log();
+    for (const char* job : {"wrong", "unknown", "plain"}) {
+        const std::string j = std::string("{job=\"") + job + "\"}";
+        EXPECT_TRUE(QueryUntil(prometheus, "up" + j, AllEqual(1, 0))) << job;
+        EXPECT_TRUE(QueryUntil(prometheus, "scrape_samples_scraped" + j, AllEqual(1, 0))) << job;
+        EXPECT_TRUE(prometheus.Query("tm60_up" + j).empty()) << job;
+    }
+    EXPECT_EQ(HttpGet(serve.port(), "/metrics", std::chrono::seconds(3)).status, 0);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "serve_line.h"
 #include "serve_metrics.h"
 
+#include <chrono>
+#include <crypt.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <prometheus/text_serializer.h>
 
@@ -415,6 +418,111 @@ TEST(ServeModuleSeries, OtherValuesAreNumbersOrTheirSettingsName) {
     EXPECT_TRUE(Select(after, "tm60_value_info").empty());
     EXPECT_EQ(Select(after, "tm60_polls_total", {{"result", "port_gone"}}).at(0).value, 1);
     EXPECT_EQ(Select(after, "tm60_polls_total", {{"result", "garbled"}}).at(0).value, 1);
+}
+
+} // namespace
+
+namespace {
+
+std::string Bcrypt(const std::string& password, int cost) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!::crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), nullptr, 0, salt,
+                            sizeof salt))
+        return {};
+    crypt_data data{};
+    const char* hash = ::crypt_r(password.c_str(), salt, &data);
+    return hash && hash[0] == '$' ? hash : std::string();
+}
+
+TEST(ServeBasicAuth, OnlyTheUsersOwnPasswordMatches) {
+    const std::map<std::string, std::string> users{{"scraper", Bcrypt("right horse", 4)},
+                                                   {"other", Bcrypt("other horse", 4)}};
+    using cli::MetricsServer;
+    EXPECT_TRUE(MetricsServer::PasswordMatches(users, "scraper", "right horse"));
+    EXPECT_FALSE(MetricsServer::PasswordMatches(users, "scraper", "right horse "));
+    EXPECT_FALSE(MetricsServer::PasswordMatches(users, "scraper", "other horse"));
+    EXPECT_FALSE(MetricsServer::PasswordMatches(users, "other", "right horse"));
+    // The first user's password under another name.
+    EXPECT_FALSE(MetricsServer::PasswordMatches(users, "intruder", "other horse"));
+    EXPECT_FALSE(MetricsServer::PasswordMatches(users, "", ""));
+    EXPECT_FALSE(MetricsServer::PasswordMatches({}, "scraper", "right horse"));
+}
+
+// An unknown user costs a hash as a known one does, so the time tells no names.
+TEST(ServeBasicAuth, AnUnknownUserTakesAsLongAsAWrongPassword) {
+    const std::map<std::string, std::string> users{{"scraper", Bcrypt("right horse", 8)}};
+    auto time = [&](const std::string& user) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(cli::MetricsServer::PasswordMatches(users, user, "guess"));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double known = time("scraper");
+    const double unknown = time("nobody");
+    // Without a hash an unknown user would take microseconds against tens of ms.
+    EXPECT_GT(unknown, known / 3) << known << " s against " << unknown << " s";
+}
+
+struct WebConfigRow {
+    const char* name;
+    const char* text;
+    const char* refusal; // nullptr: read
+};
+
+class ServeWebConfig : public testing::TestWithParam<WebConfigRow> {};
+
+TEST_P(ServeWebConfig, ReadOrRefused) {
+    char tmpl[] = "/tmp/tm60-web-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl));
+    const std::string dir = tmpl;
+    std::ofstream(dir + "/cert.pem") << "CERT";
+    std::ofstream(dir + "/key.pem") << "KEY";
+    std::string text = GetParam().text;
+    for (auto at = text.find("DIR"); at != std::string::npos; at = text.find("DIR"))
+        text.replace(at, 3, dir);
+    cli::HttpSettings http;
+    std::string error;
+    const bool ok = cli::ParseWebConfig(text, dir + "/web.yaml", http, error);
+    std::system(("rm -rf '" + dir + "'").c_str());
+    if (!GetParam().refusal) {
+        ASSERT_TRUE(ok) << error;
+        return;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(dir + "/web.yaml line "), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().refusal), std::string::npos) << error;
+}
+
+constexpr const char* kHash = "$2b$04$abcdefghijklmnopqrstuu9LwBd8d5Ps3eBmxWTUOy4TxP7I6C1U.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ServeWebConfig,
+    testing::Values(
+        WebConfigRow{"TlsBesideTheFile",
+                     "tls_server_config:\n  cert_file: cert.pem\n"
+                     "  key_file: DIR/key.pem\n",
+                     nullptr},
+        WebConfigRow{"NoCertificate", "tls_server_config:\n  key_file: key.pem\n", "cert_file"},
+        WebConfigRow{"CertificateMissing",
+                     "tls_server_config:\n  cert_file: none.pem\n  key_file: key.pem\n",
+                     "none.pem"},
+        WebConfigRow{"ClientCertificatesNotTaken",
+                     "tls_server_config:\n  cert_file: cert.pem\n  key_file: key.pem\n"
+                     "  client_ca_file: ca.pem\n",
+                     "client_ca_file"},
+        WebConfigRow{"PlainPassword", "basic_auth_users:\n  scraper: secret\n", "bcrypt"},
+        WebConfigRow{"UnknownKey", "basic_auth:\n  scraper: x\n", "basic_auth"},
+        WebConfigRow{"NotYaml", "basic_auth_users: [\n", "not YAML"}),
+    [](const testing::TestParamInfo<WebConfigRow>& row) { return std::string(row.param.name); });
+
+TEST(ServeWebConfigUsers, BcryptHashesAreTaken) {
+    cli::HttpSettings http;
+    std::string error;
+    ASSERT_TRUE(cli::ParseWebConfig(std::string("basic_auth_users:\n  scraper: '") + kHash + "'\n",
+                                    "web.yaml", http, error))
+        << error;
+    EXPECT_EQ(http.users.at("scraper"), kHash);
+    EXPECT_TRUE(http.certPem.empty());
 }
 
 } // namespace
