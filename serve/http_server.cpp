@@ -115,19 +115,17 @@ struct Handler {
     }
 };
 
-MetricsServer::MetricsServer(std::shared_ptr<prometheus::Registry> registry,
-                             std::map<std::string, std::string> users)
-    : registry_(std::move(registry)), users_(std::move(users)) {}
+MetricsServer::MetricsServer(Sources sources, std::map<std::string, std::string> users)
+    : sources_(std::move(sources)), users_(std::move(users)) {}
 
 MetricsServer::~MetricsServer() {
     if (daemon_)
         MHD_stop_daemon(daemon_);
 }
 
-std::unique_ptr<MetricsServer> MetricsServer::Start(const HttpSettings& settings,
-                                                    std::shared_ptr<prometheus::Registry> registry,
+std::unique_ptr<MetricsServer> MetricsServer::Start(const HttpSettings& settings, Sources sources,
                                                     std::string& error) {
-    std::unique_ptr<MetricsServer> s(new MetricsServer(std::move(registry), settings.users));
+    std::unique_ptr<MetricsServer> s(new MetricsServer(std::move(sources), settings.users));
     s->certPem_ = settings.certPem;
     s->keyPem_ = settings.keyPem;
     int family = AF_INET;
@@ -192,8 +190,13 @@ bool MetricsServer::Answer(MHD_Connection* c, const char* url, const char* metho
     }
     const std::string path = url;
     if (path == "/metrics") {
+        std::vector<prometheus::MetricFamily> families;
+        for (const auto& source : sources_) {
+            auto more = source->Collect();
+            families.insert(families.end(), more.begin(), more.end());
+        }
         std::ostringstream out;
-        prometheus::TextSerializer().Serialize(out, registry_->Collect());
+        prometheus::TextSerializer().Serialize(out, families);
         return Queue(c, MHD_HTTP_OK, out.str(), "text/plain; version=0.0.4; charset=utf-8");
     }
     if (path == "/")

@@ -5,8 +5,9 @@
 
 #include <map>
 #include <memory>
-#include <prometheus/registry.h>
+#include <prometheus/collectable.h>
 #include <string>
+#include <vector>
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -27,9 +28,10 @@ public:
     // Seconds a connection may sit without sending or receiving.
     static constexpr unsigned kIdleSeconds = 10;
 
-    // Listens and serves; none, with `error`, when the address cannot be taken.
-    static std::unique_ptr<MetricsServer> Start(const HttpSettings& settings,
-                                                std::shared_ptr<prometheus::Registry> registry,
+    using Sources = std::vector<std::shared_ptr<prometheus::Collectable>>;
+    // Listens and serves what `sources` collect; none, with `error`, when the address
+    // cannot be taken.
+    static std::unique_ptr<MetricsServer> Start(const HttpSettings& settings, Sources sources,
                                                 std::string& error);
     ~MetricsServer();
     MetricsServer(const MetricsServer&) = delete;
@@ -40,12 +42,11 @@ public:
                                 const std::string& user, const std::string& password);
 
 private:
-    MetricsServer(std::shared_ptr<prometheus::Registry> registry,
-                  std::map<std::string, std::string> users);
+    MetricsServer(Sources sources, std::map<std::string, std::string> users);
     friend struct Handler;
     bool Answer(MHD_Connection* connection, const char* url, const char* method);
 
-    std::shared_ptr<prometheus::Registry> registry_;
+    Sources sources_;
     std::map<std::string, std::string> users_;
     std::string certPem_;
     std::string keyPem_;

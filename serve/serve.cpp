@@ -2,6 +2,7 @@
 
 #include "exit_status.h"
 #include "http_server.h"
+#include "process_metrics.h"
 #include "serve_config.h"
 #include "serve_line.h"
 #include "serve_metrics.h"
@@ -454,7 +455,8 @@ int Serve(const Options& o) {
         pollers.push_back(std::make_unique<LinePoller>(std::move(lines[i]), std::move(values[i]),
                                                        metrics, interval));
     }
-    const auto server = MetricsServer::Start(http, metrics.registry(), error);
+    const auto server =
+        MetricsServer::Start(http, {metrics.registry(), std::make_shared<ProcessMetrics>()}, error);
     if (!server) {
         Error(error);
         return kNoAnswer;

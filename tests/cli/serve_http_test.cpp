@@ -357,3 +357,25 @@ TEST(ServeHealth, ALineThatCannotKeepItsIntervalSaysSoOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServeHealth, TheProcessAndItsVersionAreInEveryScrape) {
+    SimProcess sim({"--address", "1"}, 0);
+    ServeProcess serve({"--line", sim.link() + "=1"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    const auto s = ParseMetrics(serve.Scrape());
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto start = Select(s, "process_start_time_seconds");
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_NEAR(start[0].value, now, 120);
+    EXPECT_GT(Select(s, "process_resident_memory_bytes").at(0).value, 1e6);
+    EXPECT_GT(Select(s, "process_open_fds").at(0).value, 2);
+    EXPECT_GE(Select(s, "process_cpu_seconds_total").at(0).value, 0);
+    const auto build = Select(s, "tm60_build_info");
+    ASSERT_EQ(build.size(), 1u);
+    EXPECT_FALSE(build[0].labels.at("version").empty());
+}
+
+} // namespace
