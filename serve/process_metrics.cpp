@@ -1,5 +1,6 @@
 #include "process_metrics.h"
 
+#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -26,15 +27,6 @@ prometheus::MetricFamily One(const char* name, const char* help, prometheus::Met
     return f;
 }
 
-// The system's boot time, for the start time that /proc gives in ticks since boot.
-double BootTime() {
-    std::ifstream in("/proc/stat");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("btime ", 0) == 0)
-            return std::stod(line.substr(6));
-    return 0;
-}
-
 double OpenDescriptors() {
     DIR* d = ::opendir("/proc/self/fd");
     if (!d)
@@ -47,6 +39,10 @@ double OpenDescriptors() {
 }
 
 } // namespace
+
+ProcessMetrics::ProcessMetrics()
+    : started_(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                   .count()) {}
 
 std::vector<prometheus::MetricFamily> ProcessMetrics::Collect() const {
     using prometheus::MetricType;
@@ -71,7 +67,7 @@ std::vector<prometheus::MetricFamily> ProcessMetrics::Collect() const {
                       MetricType::Counter, (std::stod(f[11]) + std::stod(f[12])) / tick));
     out.push_back(One("process_start_time_seconds",
                       "Start time of the process since the Unix epoch in seconds",
-                      MetricType::Gauge, BootTime() + std::stod(f[19]) / tick));
+                      MetricType::Gauge, started_));
     out.push_back(One("process_virtual_memory_bytes", "Virtual memory size in bytes",
                       MetricType::Gauge, std::stod(f[20])));
     out.push_back(One("process_resident_memory_bytes", "Resident memory size in bytes",

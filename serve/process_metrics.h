@@ -1,5 +1,6 @@
-// The standard process_* metrics of Prometheus's client libraries, read from /proc at
-// each scrape: CPU time, memory, descriptors and the start time.
+// The standard process_* metrics of Prometheus's client libraries, read from
+// /proc/self at each scrape (all a unit with ProcSubset=pid sees): CPU time, memory,
+// descriptors; the start time is when the object was made, at the program's start.
 #pragma once
 
 #include <prometheus/collectable.h>
@@ -10,7 +11,11 @@ namespace cli {
 
 class ProcessMetrics : public prometheus::Collectable {
 public:
+    ProcessMetrics();
     std::vector<prometheus::MetricFamily> Collect() const override;
+
+private:
+    double started_;
 };
 
 } // namespace cli

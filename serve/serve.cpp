@@ -148,13 +148,13 @@ public:
                double interval)
         : line_(std::move(line)), values_(std::move(values)),
           interval_(std::chrono::milliseconds(std::llround(interval * 1000))),
-          lineMetrics_(metrics, line_.port) {
+          lineMetrics_(metrics, line_.port, interval) {
         const std::string model = line_.o.model.empty() ? std::string("unknown") : line_.o.model;
         for (const ServeModule& m : line_.modules) {
             Module module;
             module.address = m.address;
-            module.metrics =
-                std::make_unique<ModuleMetrics>(metrics, line_.port, m.address, model, LabelsOf(m));
+            module.metrics = std::make_unique<ModuleMetrics>(metrics, line_.port, m.address, model,
+                                                             LabelsOf(m), m.limits);
             modules_.push_back(std::move(module));
         }
         const auto regs = RegistersOf(values_, line_.o);

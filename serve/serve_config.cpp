@@ -159,7 +159,17 @@ ServeLine LineOf(const YAML::Node& n, const Options& global, std::set<std::strin
                                        "\" cannot be a label (letters, digits and _, not a "
                                        "digit first, none of serve's own: port, address, "
                                        "channel, name, ...)");
-                module.labels[key] = Text(kv.second, key);
+                const std::string value = Text(kv.second, key);
+                if (key == "low_celsius" || key == "high_celsius") {
+                    // A range for alerts: a series of its own, not a label of every series.
+                    char* end = nullptr;
+                    const double celsius = std::strtod(value.c_str(), &end);
+                    if (value.empty() || *end != '\0' || !std::isfinite(celsius))
+                        Fail(kv.second, "\"" + key + "\" takes degrees, not \"" + value + "\"");
+                    module.limits[key.substr(0, key.find('_'))] = celsius;
+                    continue;
+                }
+                module.labels[key] = value;
             }
         }
         line.addresses.push_back(address);

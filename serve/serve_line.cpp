@@ -89,8 +89,11 @@ std::optional<ServeLine> ParseServeLine(const std::string& text, const Options& 
             "--line " + text + ": address 0 is refused: every module on the line would answer it";
         return std::nullopt;
     }
-    for (int address : line.addresses)
-        line.modules.push_back(ServeModule{address, {}, {}});
+    for (int address : line.addresses) {
+        ServeModule m;
+        m.address = address;
+        line.modules.push_back(std::move(m));
+    }
     std::vector<int> sorted = line.addresses;
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {

@@ -16,6 +16,7 @@ struct ServeModule {
     int address = 0;
     std::string name; // empty: none
     std::map<std::string, std::string> labels;
+    std::map<std::string, double> limits; // "low", "high": degrees, from low_celsius, high_celsius
 };
 
 struct ServeLine {

@@ -70,6 +70,15 @@ ServeMetrics::ServeMetrics(const std::string& version)
                         .Name("tm60_line_overruns_total")
                         .Help("Rounds of polls that took longer than the line's interval")
                         .Register(*registry_)),
+      lineInterval_(BuildGauge()
+                        .Name("tm60_line_interval_seconds")
+                        .Help("The time between polls of a module that the line is to keep")
+                        .Register(*registry_)),
+      limit_(BuildGauge()
+                 .Name("tm60_temperature_limit_celsius")
+                 .Help("A module's temperature range from its config labels low_celsius and "
+                       "high_celsius, for alerts")
+                 .Register(*registry_)),
       buildInfo_(BuildGauge()
                      .Name("tm60_build_info")
                      .Help("The version of tm60ctl serve")
@@ -78,10 +87,13 @@ ServeMetrics::ServeMetrics(const std::string& version)
 }
 
 ModuleMetrics::ModuleMetrics(ServeMetrics& metrics, const std::string& port, int address,
-                             const std::string& model, const Labels& extra)
+                             const std::string& model, const Labels& extra,
+                             const std::map<std::string, double>& limits)
     : m_(metrics), labels_(extra), model_(model) {
     labels_["port"] = port;
     labels_["address"] = std::to_string(address);
+    for (const auto& [bound, celsius] : limits)
+        m_.limit_.Add(With(labels_, "bound", bound)).Set(celsius);
     for (std::size_t i = 0; i < kResults.size(); ++i)
         polls_[i] = &m_.polls_.Add(With(labels_, "result", kResults[i]));
     up_ = &m_.up_.Add(labels_);
@@ -159,9 +171,11 @@ void ModuleMetrics::DropValues() {
         SetGauge(m_.valueInfo_, text.second, {}, std::nullopt);
 }
 
-LineMetrics::LineMetrics(ServeMetrics& m, const std::string& port)
+LineMetrics::LineMetrics(ServeMetrics& m, const std::string& port, double intervalSeconds)
     : up_(&m.lineUp_.Add({{"port", port}})), cycle_(&m.lineCycle_.Add({{"port", port}})),
-      overruns_(&m.lineOverruns_.Add({{"port", port}})) {}
+      overruns_(&m.lineOverruns_.Add({{"port", port}})) {
+    m.lineInterval_.Add({{"port", port}}).Set(intervalSeconds);
+}
 
 void LineMetrics::PortOpen(bool open) {
     up_->Set(open ? 1 : 0);

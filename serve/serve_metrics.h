@@ -40,9 +40,11 @@ public:
         std::vector<Other> others;
     };
 
-    // `extra`: the module's name (as the label `name`) and free labels.
+    // `extra`: the module's name (as the label `name`) and free labels; `limits`: its
+    // temperature range for alerts, as bound ("low", "high") and degrees.
     ModuleMetrics(ServeMetrics& metrics, const std::string& port, int address,
-                  const std::string& model, const prometheus::Labels& extra = {});
+                  const std::string& model, const prometheus::Labels& extra = {},
+                  const std::map<std::string, double>& limits = {});
     ModuleMetrics(const ModuleMetrics&) = delete;
     ModuleMetrics& operator=(const ModuleMetrics&) = delete;
 
@@ -77,7 +79,7 @@ private:
 // A line's own series, labelled with its port.
 class LineMetrics {
 public:
-    LineMetrics(ServeMetrics& metrics, const std::string& port);
+    LineMetrics(ServeMetrics& metrics, const std::string& port, double intervalSeconds);
     LineMetrics(const LineMetrics&) = delete;
     LineMetrics& operator=(const LineMetrics&) = delete;
 
@@ -113,6 +115,8 @@ private:
     prometheus::Family<prometheus::Gauge>& lineUp_;
     prometheus::Family<prometheus::Gauge>& lineCycle_;
     prometheus::Family<prometheus::Counter>& lineOverruns_;
+    prometheus::Family<prometheus::Gauge>& lineInterval_;
+    prometheus::Family<prometheus::Gauge>& limit_;
     prometheus::Family<prometheus::Gauge>& buildInfo_;
 };
 

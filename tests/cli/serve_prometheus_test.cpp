@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,20 +28,20 @@ class PrometheusProcess {
 public:
     explicit PrometheusProcess(int target)
         : PrometheusProcess([target](const std::string&) {
-              return "  - job_name: tm60\n    static_configs:\n      - targets: ['127.0.0.1:" +
+              return "scrape_configs:\n  - job_name: tm60\n    static_configs:\n"
+                     "      - targets: ['127.0.0.1:" +
                      std::to_string(target) + "']\n";
           }) {}
-    // `jobs(dir)`: the scrape_configs entries; `dir` is the process's own folder, for the
-    // files they name.
-    template <typename Jobs> explicit PrometheusProcess(Jobs jobs) {
+    // `config(dir)`: prometheus.yml after its global scrape settings; `dir` is the
+    // process's own folder, for the files it names.
+    template <typename Config> explicit PrometheusProcess(Config config) {
         char tmpl[] = "/tmp/tm60-prometheus-XXXXXX";
         if (!::mkdtemp(tmpl))
             return;
         dir_ = tmpl;
         std::ofstream(dir_ + "/prometheus.yml")
-            << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
-            << "scrape_configs:\n"
-            << jobs(dir_);
+            << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n  evaluation_interval: 1s\n"
+            << config(dir_);
         port_ = FreeTcpPort();
         std::vector<std::string> argv{kPrometheus, "--config.file=" + dir_ + "/prometheus.yml",
                                       "--storage.tsdb.path=" + dir_ + "/data",
@@ -72,6 +73,7 @@ public:
         return out;
     }
     const std::string& dir() const { return dir_; }
+    int port() const { return port_; }
     std::string Log() const {
         std::ifstream in(dir_ + "/prometheus.log");
         std::stringstream s;
@@ -84,6 +86,43 @@ private:
     int port_ = 0;
     pid_t pid_ = -1;
 };
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Replace(std::string& text, const std::string& what, const std::string& with) {
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+// The PromQL of every panel of the shipped dashboard, with Grafana's variables as a
+// dashboard of all lines fills them in.
+std::vector<std::string> DashboardQueries() {
+    std::vector<std::string> out;
+    const json d = json::parse(
+        FileText(std::string(TM60_SOURCE_DIR) + "/packaging/grafana/tm60.json"), nullptr, false);
+    if (d.is_discarded())
+        return out;
+    std::vector<json> panels(d["panels"].begin(), d["panels"].end());
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        if (panels[i].contains("panels"))
+            for (const json& inner : panels[i]["panels"])
+                panels.push_back(inner);
+        for (const json& t : panels[i].value("targets", json::array())) {
+            std::string q = t.value("expr", "");
+            Replace(q, "$port", ".*");
+            Replace(q, "$__rate_interval", "1m");
+            Replace(q, "$__interval", "15s");
+            Replace(q, "$__range", "5m");
+            out.push_back(q);
+        }
+    }
+    return out;
+}
 
 // Queries until `ready` holds for the result, or the deadline passes.
 template <typename Ready>
@@ -127,7 +166,16 @@ TEST(ServeUnderPrometheus, FourLinesOfEightModules) {
     }
     ServeProcess serve(args);
     ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
-    PrometheusProcess prometheus(serve.port());
+    // The shipped scrape job and rules, on this serve.
+    PrometheusProcess prometheus([&](const std::string&) {
+        std::string c =
+            FileText(std::string(TM60_SOURCE_DIR) + "/packaging/prometheus/prometheus-tm60.yml");
+        Replace(c, "/usr/share/tm60ctl/prometheus/",
+                std::string(TM60_SOURCE_DIR) + "/packaging/prometheus/");
+        Replace(c, "127.0.0.1:9860", "127.0.0.1:" + std::to_string(serve.port()));
+        Replace(c, "    scrape_interval: 15s\n", "");
+        return c;
+    });
 
     // Every module's channels carry its simulator's values.
     ASSERT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius", Count(64)))
@@ -173,6 +221,27 @@ TEST(ServeUnderPrometheus, FourLinesOfEightModules) {
     ASSERT_TRUE(sims[2]->Restart());
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_up", AllEqual(32, 1))) << serve.Log();
     EXPECT_TRUE(QueryUntil(prometheus, "tm60_temperature_celsius{" + third + "}", Count(16)));
+
+    // The scrape job names the unnamed modules after their line and address.
+    EXPECT_TRUE(QueryUntil(prometheus, "tm60_up{name=\"" + killed + "/8\"}", AllEqual(1, 1)));
+    // Every rule of the shipped file evaluates without an error.
+    std::size_t rules = 0;
+    const HttpReply r = HttpGet(prometheus.port(), "/api/v1/rules");
+    const json j = json::parse(r.body, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.body;
+    for (const json& group : j["data"]["groups"])
+        for (const json& rule : group["rules"]) {
+            ++rules;
+            EXPECT_EQ(rule.value("health", ""), "ok") << rule.dump();
+        }
+    EXPECT_GE(rules, 7u);
+    // Every query of the dashboard's panels gives series.
+    const auto queries = DashboardQueries();
+    EXPECT_GE(queries.size(), 8u);
+    for (const std::string& q : queries)
+        EXPECT_TRUE(QueryUntil(
+            prometheus, q, [](const auto& r) { return !r.empty(); }, std::chrono::seconds(30)))
+            << q;
 }
 
 // A self-signed certificate for 127.0.0.1 made now, in `dir`; false where openssl fails.
@@ -228,7 +297,7 @@ TEST(ServeUnderPrometheus, ScrapesOverTlsWithBasicAuth) {
                    "      username: " + user + "\n      password: '" + password +
                    "'\n    static_configs:\n      - targets: ['" + target + "']\n";
         };
-        return job("right", "https", "scraper", "right horse") +
+        return "scrape_configs:\n" + job("right", "https", "scraper", "right horse") +
                job("wrong", "https", "scraper", "wrong horse") +
                job("unknown", "https", "intruder", "right horse") +
                job("plain", "http", "scraper", "right horse");

@@ -526,3 +526,23 @@ TEST(ServeWebConfigUsers, BcryptHashesAreTaken) {
 }
 
 } // namespace
+
+namespace {
+
+// The examples that ship are read as they are.
+TEST(ServeShippedExamples, ReadWithoutAFault) {
+    ServeConfig c;
+    std::string error;
+    ASSERT_TRUE(cli::ReadServeConfig(std::string(TM60_SOURCE_DIR) + "/packaging/serve.yaml",
+                                     cli::Options{}, c, error))
+        << error;
+    ASSERT_EQ(c.lines.size(), 1u);
+    EXPECT_EQ(c.lines[0].modules.at(0).limits.at("high"), 80);
+    EXPECT_EQ(c.lines[0].modules.at(0).labels.count("high_celsius"), 0u);
+    cli::HttpSettings http;
+    EXPECT_TRUE(
+        cli::ReadWebConfig(std::string(TM60_SOURCE_DIR) + "/packaging/web.yaml", http, error))
+        << error;
+}
+
+} // namespace
