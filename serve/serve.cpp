@@ -212,15 +212,20 @@ private:
     // in what is left of the round, so that they never hold up a live one. One that has
     // waited the longest back-off is tried even in a round with no time left. A module
     // not polled yet gets one try.
+    // After a live module that did not answer, the next gets one try too: a line that
+    // has gone quiet as a whole (a cut cable) shows in one try per module, not in all
+    // their retries.
     void Round(Clock::time_point nextTick) {
         std::vector<std::size_t> dead;
+        bool lineQuiet = false;
         for (std::size_t i = 0; i < modules_.size() && !StopAsked(); ++i) {
             Module& m = modules_[i];
-            if (Dead(m))
+            if (Dead(m)) {
                 dead.push_back(i);
-            else
-                Poll(m, m.polled ? line_.o.retries : 0);
-            m.polled = true;
+            } else {
+                lineQuiet = !Poll(m, m.polled && !lineQuiet ? line_.o.retries : 0);
+                m.polled = true;
+            }
         }
         const auto oneTry = std::chrono::milliseconds(line_.o.timeoutMs);
         for (std::size_t i : dead) {
@@ -271,22 +276,23 @@ private:
         }
     }
 
-    void Poll(Module& m, int retries) {
+    // Whether anything answered (an exception or a garbled answer is something).
+    bool Poll(Module& m, int retries) {
         if (!link_ && Clock::now() >= nextOpen_)
             Open();
         if (!link_) {
             Missed(m, ModuleMetrics::Result::PortGone);
-            return;
+            return false;
         }
         std::vector<ValueRow> rows;
         const ExchangeResult r = Read(m, retries, rows);
         if (r.status == ExchangeResult::Ok) {
             m.metrics->Answered(SampleOf(rows), UnixTime());
             m.backOff = 0;
-            return;
+            return true;
         }
         if (r.status == ExchangeResult::Stopped)
-            return;
+            return true;
         Missed(m, ResultOf(r));
         if (r.status == ExchangeResult::LineFailed) {
             std::fprintf(stderr, "tm60ctl: %s; trying to reopen it every second\n",
@@ -296,6 +302,7 @@ private:
             lineMetrics_.PortOpen(false);
             nextOpen_ = Clock::now() + kReopenEvery;
         }
+        return r.status == ExchangeResult::Exception || r.status == ExchangeResult::BadAnswer;
     }
 
     void Missed(Module& m, ModuleMetrics::Result why) {

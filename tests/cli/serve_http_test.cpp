@@ -8,6 +8,7 @@
 #include "serve_process.h"
 #include "sim_process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -339,6 +340,28 @@ TEST(ServeHealth, DeadModulesNeverHoldUpALiveOne) {
     })) << serve.Log();
     // One interval and three tries of 200 ms, with room for a loaded machine.
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - silent).count(), 4000);
+}
+
+// A cut cable: eight modules fall silent at once. The first gets its retries, the others
+// one try each, so the round shows them all down in 0.9 s + 7 x 0.3 s, not 8 x 0.9 s.
+TEST(ServeHealth, ALineThatFallsSilentShowsInOneTryAModule) {
+    SimProcess sim({"--address", "1-8"}, 0);
+    ServeProcess serve(
+        {"--line", sim.link() + "=1-8", "--interval", "1", "--timeout", "300", "--retries", "2"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    ASSERT_TRUE(ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        const auto ok = Select(s, "tm60_polls_total", {{"address", "8"}, {"result", "ok"}});
+        return !ok.empty() && ok[0].value >= 2;
+    })) << serve.Log();
+    ASSERT_TRUE(sim.SetFaults("--silent")) << sim.Log();
+    const auto silent = Clock::now();
+    ASSERT_TRUE(ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        const auto up = Select(s, "tm60_up");
+        return up.size() == 8 && std::all_of(up.begin(), up.end(),
+                                             [](const MetricSample& m) { return m.value == 0; });
+    })) << serve.Log();
+    // One interval and 3 s of tries, with room for a loaded machine; 8 x 0.9 s without.
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - silent).count(), 6000);
 }
 
 TEST(ServeHealth, ALineThatCannotKeepItsIntervalSaysSoOnce) {
