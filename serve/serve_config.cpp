@@ -26,8 +26,9 @@ struct Bad {
     throw Bad{m.is_null() ? 0 : m.line + 1, message};
 }
 
-const std::set<std::string> kReservedLabels{"port", "address", "channel", "name", "result",
-                                            "id",   "model",   "value",   "job",  "instance"};
+const std::set<std::string> kReservedLabels{"port",   "address", "channel", "name",
+                                            "result", "id",      "model",   "value",
+                                            "text",   "bound",   "job",     "instance"};
 
 void OnlyKeys(const YAML::Node& map, const std::set<std::string>& keys, const std::string& what) {
     if (!map.IsMap())
@@ -180,6 +181,14 @@ ServeLine LineOf(const YAML::Node& n, const Options& global, std::set<std::strin
 
 } // namespace
 
+// A file named in a configuration file: relative to that file's folder.
+std::string Beside(const std::string& config, const std::string& file) {
+    if (file.empty() || file[0] == '/')
+        return file;
+    const auto slash = config.rfind('/');
+    return slash == std::string::npos ? file : config.substr(0, slash + 1) + file;
+}
+
 bool LabelNameAllowed(const std::string& name) {
     if (name.empty() || kReservedLabels.count(name) || name.rfind("__", 0) == 0)
         return false;
@@ -202,7 +211,7 @@ bool ParseServeConfig(const std::string& text, const std::string& path, const Op
         if (const YAML::Node l = root["listen"])
             out.listen = Text(l, "listen");
         if (const YAML::Node w = root["web_config"])
-            out.webConfig = Text(w, "web_config");
+            out.webConfig = Beside(path, Text(w, "web_config"));
         const YAML::Node lines = root["lines"];
         if (!lines || !lines.IsSequence() || lines.size() == 0)
             Fail(lines ? lines : root, "\"lines\" is missing or not a list of lines");
@@ -235,15 +244,6 @@ std::string FileText(const std::string& path, bool& ok) {
     if (ok)
         text << in.rdbuf();
     return text.str();
-}
-
-// A file named in the web configuration: relative to the configuration's folder, as the
-// exporter toolkit takes it.
-std::string Beside(const std::string& config, const std::string& file) {
-    if (file.empty() || file[0] == '/')
-        return file;
-    const auto slash = config.rfind('/');
-    return slash == std::string::npos ? file : config.substr(0, slash + 1) + file;
 }
 
 } // namespace

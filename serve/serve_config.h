@@ -13,7 +13,7 @@ namespace cli {
 
 struct ServeConfig {
     std::string listen;    // empty: not in the file
-    std::string webConfig; // empty: none
+    std::string webConfig; // empty: none; a relative name is taken beside the file
     std::vector<ServeLine> lines;
 };
 
@@ -31,6 +31,9 @@ bool ParseServeConfig(const std::string& text, const std::string& path, const Op
 bool ReadWebConfig(const std::string& path, HttpSettings& http, std::string& error);
 bool ParseWebConfig(const std::string& text, const std::string& path, HttpSettings& http,
                     std::string& error);
+
+// `file` as a file named in the configuration `config` takes it: beside it unless absolute.
+std::string Beside(const std::string& config, const std::string& file);
 
 // Whether `name` may be a label of the file: Prometheus's form, and none that serve sets.
 bool LabelNameAllowed(const std::string& name);

@@ -233,6 +233,12 @@ TEST(ServeConfigFile, TheDocumentedFormReadsAsWritten) {
     ASSERT_TRUE(cli::ParseServeConfig(kExample, "serve.yaml", global, c, error)) << error;
     EXPECT_EQ(c.listen, "127.0.0.1:9860");
     EXPECT_EQ(c.webConfig, "/etc/tm60ctl/web.yaml");
+    ServeConfig relative;
+    ASSERT_TRUE(cli::ParseServeConfig("web_config: web.yaml\nlines:\n  - port: /dev/x\n"
+                                      "    modules: [{address: 1}]\n",
+                                      "/etc/tm60ctl/serve.yaml", global, relative, error))
+        << error;
+    EXPECT_EQ(relative.webConfig, "/etc/tm60ctl/web.yaml");
     ASSERT_EQ(c.lines.size(), 2u);
     const cli::ServeLine& a = c.lines[0];
     EXPECT_EQ(a.port, "/dev/ttyUSB0");
@@ -329,6 +335,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "lines:\n  - port: /dev/x\n    modules:\n      - address: 1\n"
                      "        labels: {port: a}\n",
                      5, "\"port\""},
+        BadConfigRow{"LabelOfTheValueSeries",
+                     "lines:\n  - port: /dev/x\n    modules:\n      - address: 1\n"
+                     "        labels: {text: a}\n",
+                     5, "\"text\""},
+        BadConfigRow{"RangeNotANumber",
+                     "lines:\n  - port: /dev/x\n    modules:\n      - address: 1\n"
+                     "        labels: {high_celsius: hot}\n",
+                     5, "high_celsius"},
         BadConfigRow{"LabelNotAName",
                      "lines:\n  - port: /dev/x\n    modules:\n      - address: 1\n"
                      "        labels:\n          1room: a\n",
