@@ -81,6 +81,22 @@ TEST(ServeHttp, AScrapeAnswersBesideIdleAndHalfSentConnections) {
         EXPECT_FALSE(ClosedByServer(fd, milliseconds(0)));
 }
 
+// A connection that sends nothing is closed after the idle time-out (10 s), so held
+// connections cannot pile up.
+TEST(ServeHttp, ASilentConnectionIsClosed) {
+    SimProcess sim({"--address", "1"}, 0);
+    ServeProcess serve({"--line", sim.link() + "=1"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    Connections held;
+    held.fds.push_back(ConnectTo("127.0.0.1", serve.port()));
+    ASSERT_GE(held.fds[0], 0);
+    const auto start = Clock::now();
+    EXPECT_TRUE(ClosedByServer(held.fds[0], milliseconds(30000)));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(took, 9000);
+    EXPECT_LT(took, 30000);
+}
+
 // The cap is per client address: another address still scrapes.
 TEST(ServeHttp, OneClientAddressCannotTakeEveryConnection) {
     SimProcess sim({"--address", "1"}, 0);
