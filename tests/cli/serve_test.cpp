@@ -168,9 +168,10 @@ TEST(Serve, AConfigFileNamesAndLabelsItsModules) {
     ServeProcess serve({"--config", file, "--line", c.link() + "=9", "--interval", "0.2"});
     ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
     const auto samples = ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
-        return Select(s, "tm60_temperature_celsius").size() == 5 &&
+        return Select(s, "tm60_temperature_celsius").size() == 6 &&
                Select(s, "tm60_value").size() == 2 && Select(s, "tm60_info").size() == 4;
     });
+    ASSERT_EQ(Select(samples, "tm60_temperature_celsius").size(), 6u) << serve.Log();
     const auto tank = Select(samples, "tm60_temperature_celsius", {{"name", "tank-1"}});
     ASSERT_EQ(tank.size(), 1u) << serve.Log();
     EXPECT_EQ(tank[0].value, 21.5);
