@@ -124,7 +124,8 @@ MetricsServer::~MetricsServer() {
 }
 
 std::unique_ptr<MetricsServer> MetricsServer::Start(const HttpSettings& settings, Sources sources,
-                                                    std::string& error) {
+                                                    std::string& error, bool& badTls) {
+    badTls = false;
     std::unique_ptr<MetricsServer> s(new MetricsServer(std::move(sources), settings.users));
     s->certPem_ = settings.certPem;
     s->keyPem_ = settings.keyPem;
@@ -147,8 +148,11 @@ std::unique_ptr<MetricsServer> MetricsServer::Start(const HttpSettings& settings
         MHD_OPTION_HTTPS_MEM_CERT, s->certPem_.c_str(), MHD_OPTION_END);
     if (!s->daemon_) {
         ::close(fd);
-        error = "cannot serve on " + settings.listen +
-                (tls ? ": the TLS certificate or key was refused (GnuTLS)" : "");
+        error = "cannot serve on " + settings.listen;
+        if (tls) {
+            error += ": GnuTLS refuses the certificate or the key of the web configuration";
+            badTls = true;
+        }
         return nullptr;
     }
     return s;

@@ -30,9 +30,9 @@ public:
 
     using Sources = std::vector<std::shared_ptr<prometheus::Collectable>>;
     // Listens and serves what `sources` collect; none, with `error`, when the address
-    // cannot be taken.
+    // cannot be taken or (`badTls`) the certificate and key are refused.
     static std::unique_ptr<MetricsServer> Start(const HttpSettings& settings, Sources sources,
-                                                std::string& error);
+                                                std::string& error, bool& badTls);
     ~MetricsServer();
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;

@@ -462,11 +462,13 @@ int Serve(const Options& o) {
         pollers.push_back(std::make_unique<LinePoller>(std::move(lines[i]), std::move(values[i]),
                                                        metrics, interval));
     }
-    const auto server =
-        MetricsServer::Start(http, {metrics.registry(), std::make_shared<ProcessMetrics>()}, error);
+    bool badTls = false;
+    const auto server = MetricsServer::Start(
+        http, {metrics.registry(), std::make_shared<ProcessMetrics>()}, error, badTls);
     if (!server) {
         Error(error);
-        return kNoAnswer;
+        // A bad certificate stays bad on every restart; a taken port may not.
+        return badTls ? kUsage : kNoAnswer;
     }
     std::fprintf(stderr, "tm60ctl: serving the metrics of %zu line(s) on %s://%s/metrics\n",
                  pollers.size(), http.certPem.empty() ? "http" : "https", listen.c_str());

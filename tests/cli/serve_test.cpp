@@ -217,6 +217,26 @@ TEST(Serve, ABadConfigFileIsOneMessageAndExitTwo) {
                        "name)\n");
 }
 
+TEST(Serve, ACertificateGnuTlsRefusesIsExitTwo) {
+    SimProcess sim({}, 0);
+    std::ofstream(sim.dir() + "/cert.pem") << "-----BEGIN CERTIFICATE-----\nAAAA\n";
+    std::ofstream(sim.dir() + "/key.pem") << "not a key\n";
+    std::ofstream(sim.dir() + "/web.yaml")
+        << "tls_server_config:\n  cert_file: cert.pem\n  key_file: key.pem\n";
+    const int port = FreeTcpPort();
+    const std::string command =
+        ServeProcess::Binary() + " serve --listen 127.0.0.1:" + std::to_string(port) +
+        " --web-config '" + sim.dir() + "/web.yaml' --line '" + sim.link() + "=1' 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    const int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_NE(out.find("certificate or the key"), std::string::npos) << out;
+}
+
 struct UsageRow {
     const char* name;
     std::vector<std::string> args;
