@@ -38,7 +38,7 @@ constexpr protocol::ValueId kCh1 = protocol::Id("ch1");
 constexpr protocol::ValueId kCh2 = protocol::Id("ch2");
 constexpr protocol::ValueId kModuleTemp = protocol::Id("module-temp");
 constexpr protocol::ValueId kHardwareId = protocol::Id("id");
-// A dead module is tried at least this often, whatever the live ones leave.
+// The longest wait between two tries of a dead module.
 constexpr auto kLongestBackOff = std::chrono::seconds(60);
 // Registers one frame may cover: 0x0020-0x0029 and a little more.
 constexpr int kOneFrameSpan = 16;
@@ -202,6 +202,7 @@ private:
         std::unique_ptr<ModuleMetrics> metrics;
         bool oneFrameRefused = false;
         Clock::time_point nextTry{}; // a dead module's next try
+        Clock::duration wait{};      // and the wait before it
         int backOff = 0;             // a dead module's rounds between tries, doubling
         bool polled = false;
     };
@@ -209,12 +210,12 @@ private:
     bool Dead(const Module& m) const { return m.metrics->missedInARow() > 0; }
 
     // The live modules with their retries; then the dead ones that are due, one try each,
-    // in what is left of the round, so that they never hold up a live one. One that has
-    // waited the longest back-off is tried even in a round with no time left. A module
-    // not polled yet gets one try.
-    // After a live module that did not answer, the next gets one try too: a line that
-    // has gone quiet as a whole (a cut cable) shows in one try per module, not in all
-    // their retries.
+    // in what is left of the round, so that they never hold up a live one. Where a try
+    // never fits (an interval shorter than a time-out), one a round that has waited its
+    // wait twice over is tried anyway, so that a dead module can come back. A module
+    // not polled yet gets one try, and so does a live one after a live one that did not
+    // answer: a line gone quiet as a whole (a cut cable) shows in one try a module, not
+    // in all their retries.
     void Round(Clock::time_point nextTick) {
         std::vector<std::size_t> dead;
         bool lineQuiet = false;
@@ -228,14 +229,23 @@ private:
             }
         }
         const auto oneTry = std::chrono::milliseconds(line_.o.timeoutMs);
+        // Whether a try never fits beside the live modules, the round being too short.
+        const bool neverFits = Clock::now() + oneTry > nextTick;
+        bool forced = false;
         for (std::size_t i : dead) {
             if (StopAsked())
                 return;
             Module& m = modules_[i];
             const auto now = Clock::now();
-            const bool overdue = now >= m.nextTry + kLongestBackOff - interval_;
-            if (now < m.nextTry || (now + oneTry > nextTick && !overdue))
+            if (now < m.nextTry)
                 continue;
+            if (now + oneTry > nextTick) {
+                const bool overdue =
+                    now >= m.nextTry + std::max<Clock::duration>(m.wait, interval_);
+                if (!neverFits || forced || !overdue)
+                    continue;
+                forced = true;
+            }
             Poll(m, 0);
         }
     }
@@ -311,8 +321,8 @@ private:
         if (why == ModuleMetrics::Result::PortGone)
             return;
         // Tried again in the next round, then after 2, 4, 8 ... rounds.
-        const auto wait = std::min<Clock::duration>(interval_ * m.backOff, kLongestBackOff);
-        m.nextTry = Clock::now() + wait;
+        m.wait = std::min<Clock::duration>(interval_ * m.backOff, kLongestBackOff);
+        m.nextTry = Clock::now() + m.wait;
         m.backOff = std::max(1, std::min(m.backOff * 2, 1 << 16));
     }
 
@@ -337,7 +347,10 @@ private:
         std::vector<Frame> frames = runs_;
         if (oneFrame_ && !m.oneFrameRefused) {
             const ExchangeResult r = Exchange(m.address, *oneFrame_, retries);
-            if (r.status == ExchangeResult::Exception) {
+            // Illegal function, address or value: the module has no such read. Busy is
+            // not a refusal.
+            if (r.status == ExchangeResult::Exception && r.exceptionCode >= 1 &&
+                r.exceptionCode <= 3) {
                 std::fprintf(stderr,
                              "tm60ctl: address %d on %s refuses a read of %u registers; reading "
                              "it in smaller frames from now on\n",
@@ -345,7 +358,6 @@ private:
                              static_cast<unsigned>(oneFrame_->count));
                 m.oneFrameRefused = true;
             } else {
-                frames = {*oneFrame_};
                 if (r.status != ExchangeResult::Ok)
                     return r;
                 for (std::uint16_t k = 0; k < oneFrame_->count; ++k)

@@ -186,11 +186,18 @@ TEST(ServeFrames, AModulesValuesComeInOneFrame) {
     EXPECT_EQ(Count(log, "tx 01 03 00 28"), 0u) << log;
 }
 
+double Metric(const ServeProcess& serve, const std::string& name,
+              const std::map<std::string, std::string>& labels) {
+    const auto s = Select(ParseMetrics(serve.Scrape()), name, labels);
+    return s.size() == 1 ? s[0].value : -1;
+}
+
 // A module on a pseudo-terminal that refuses reads of more than two registers with
-// exception 2 and answers the others with register number * 10 + station.
+// exception 2 and answers the others with register number * 10 + station; or, `busy`,
+// answers the first wide read with exception 6 (busy) and every later one.
 class RefusingModule {
 public:
-    RefusingModule() {
+    explicit RefusingModule(bool busy = false) : busy_(busy) {
         thread_ = std::thread([this] { Run(); });
     }
     ~RefusingModule() {
@@ -221,11 +228,14 @@ private:
                 const int first = q[2] << 8 | q[3];
                 const int count = q[4] << 8 | q[5];
                 ByteArray a{q[0]};
-                if (count > 2) {
+                const bool refuse = count > 2 && (!busy_ || wideReads == 0);
+                if (count > 2)
                     ++wideReads;
-                    a.insert(a.end(), {0x83, 0x02});
+                if (refuse) {
+                    a.insert(a.end(), {0x83, static_cast<std::uint8_t>(busy_ ? 0x06 : 0x02)});
                 } else {
-                    ++narrowReads;
+                    if (count <= 2)
+                        ++narrowReads;
                     a.insert(a.end(), {0x03, static_cast<std::uint8_t>(2 * count)});
                     for (int k = 0; k < count; ++k) {
                         const int word = (first + k) * 10 + q[0];
@@ -241,6 +251,7 @@ private:
         }
     }
 
+    bool busy_;
     PtyPair pty_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -262,6 +273,20 @@ TEST(ServeFrames, AModuleThatRefusesOneFrameIsReadInTwoFromThenOn) {
     EXPECT_EQ(module.wideReads.load(), 1);
     EXPECT_GE(module.narrowReads.load(), 8);
     EXPECT_NE(serve.Log().find("smaller frames"), std::string::npos) << serve.Log();
+}
+
+TEST(ServeFrames, ABusyAnswerToTheOneFrameIsNoRefusal) {
+    RefusingModule module(true);
+    ServeProcess serve({"--line", module.path() + "=3", "--interval", "0.1", "-m", "N"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    ASSERT_TRUE(ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        const auto ok = Select(s, "tm60_polls_total", {{"result", "ok"}});
+        return !ok.empty() && ok[0].value >= 3;
+    }, std::chrono::seconds(5))) << serve.Log() << serve.Scrape();
+    EXPECT_EQ(Metric(serve, "tm60_temperature_celsius", {{"channel", "1"}}), 40.3);
+    EXPECT_EQ(module.narrowReads.load(), 0);
+    EXPECT_GE(module.wideReads.load(), 4);
+    EXPECT_EQ(serve.Log().find("smaller frames"), std::string::npos) << serve.Log();
 }
 
 struct StopRow {
@@ -316,12 +341,6 @@ INSTANTIATE_TEST_SUITE_P(
 } // namespace
 
 namespace {
-
-double Metric(const ServeProcess& serve, const std::string& name,
-              const std::map<std::string, std::string>& labels) {
-    const auto s = Select(ParseMetrics(serve.Scrape()), name, labels);
-    return s.size() == 1 ? s[0].value : -1;
-}
 
 // One live module among 15 dead ones keeps its interval, and when it stops answering
 // tm60_up drops within an interval and its tries.
