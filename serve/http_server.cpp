@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <crypt.h>
 #include <cstring>
+#include <gnutls/crypto.h>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -171,6 +172,27 @@ bool MetricsServer::PasswordMatches(const std::map<std::string, std::string>& us
     return same && it != users.end();
 }
 
+PasswordCheck::PasswordCheck(std::map<std::string, std::string> users) : users_(std::move(users)) {}
+
+bool PasswordCheck::Matches(const std::string& user, const std::string& password) {
+    std::string digest(32, '\0');
+    if (gnutls_hash_fast(GNUTLS_DIG_SHA256, password.data(), password.size(), digest.data()) != 0)
+        digest.clear();
+    if (!digest.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = matched_.find(user);
+        if (it != matched_.end() && SameText(it->second, digest))
+            return true;
+    }
+    if (!MetricsServer::PasswordMatches(users_, user, password))
+        return false;
+    if (!digest.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        matched_[user] = digest;
+    }
+    return true;
+}
+
 bool MetricsServer::Answer(MHD_Connection* c, const char* url, const char* method) {
     const std::string m = method;
     if (m != MHD_HTTP_METHOD_GET && m != MHD_HTTP_METHOD_HEAD)
@@ -178,7 +200,7 @@ bool MetricsServer::Answer(MHD_Connection* c, const char* url, const char* metho
     if (!users_.empty()) {
         char* password = nullptr;
         char* user = MHD_basic_auth_get_username_password(c, &password);
-        const bool ok = user && password && PasswordMatches(users_, user, password);
+        const bool ok = user && password && users_.Matches(user, password);
         MHD_free(user);
         MHD_free(password);
         if (!ok) {

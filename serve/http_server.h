@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <prometheus/collectable.h>
 #include <string>
 #include <vector>
@@ -19,6 +20,22 @@ struct HttpSettings {
     std::string certPem;                      // both set: TLS
     std::string keyPem;                       //
     std::map<std::string, std::string> users; // name -> crypt hash; empty: no auth
+};
+
+// Basic auth's check: a bcrypt hash for each user, with the digest of the last password
+// that matched kept per user, so that a scraper's every request does not cost a bcrypt
+// hash (tens of milliseconds; more on a small box). A wrong password, or an unknown user,
+// always costs one. Safe for the server's threads.
+class PasswordCheck {
+public:
+    explicit PasswordCheck(std::map<std::string, std::string> users);
+    bool Matches(const std::string& user, const std::string& password);
+    bool empty() const { return users_.empty(); }
+
+private:
+    std::map<std::string, std::string> users_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> matched_; // user -> SHA-256 of the password
 };
 
 class MetricsServer {
@@ -47,7 +64,7 @@ private:
     bool Answer(MHD_Connection* connection, const char* url, const char* method);
 
     Sources sources_;
-    std::map<std::string, std::string> users_;
+    PasswordCheck users_;
     std::string certPem_;
     std::string keyPem_;
     MHD_Daemon* daemon_ = nullptr;

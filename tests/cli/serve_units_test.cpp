@@ -560,3 +560,26 @@ TEST(ServeShippedExamples, ReadWithoutAFault) {
 }
 
 } // namespace
+
+namespace {
+
+// A scraper's right password costs one bcrypt hash, not one a request; a wrong one
+// always costs one and never matches.
+TEST(ServeBasicAuth, ARightPasswordIsHashedOnce) {
+    cli::PasswordCheck check({{"scraper", Bcrypt("right horse", 10)}});
+    auto time = [&](const std::string& user, const std::string& password, bool matches) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(check.Matches(user, password), matches) << user << " " << password;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double first = time("scraper", "right horse", true);
+    const double again = time("scraper", "right horse", true);
+    const double wrong = time("scraper", "wrong horse", false);
+    EXPECT_FALSE(check.Matches("intruder", "right horse"));
+    EXPECT_TRUE(check.Matches("scraper", "right horse"));
+    // A cost-10 hash takes tens of ms; the cached check microseconds.
+    EXPECT_LT(again, first / 20) << first << " s, then " << again << " s";
+    EXPECT_GT(wrong, first / 3) << first << " s, a wrong one " << wrong << " s";
+}
+
+} // namespace
