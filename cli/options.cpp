@@ -314,15 +314,22 @@ int ParseOptions(int argc, char** argv, Options& o) {
     auto* serve = app.add_subcommand(
         "serve", "poll modules on several lines and serve their metrics to Prometheus (read-only)");
     serve->add_option("--listen", o.listen,
-                      "HOST:PORT of the metrics endpoint http://HOST:PORT/metrics");
+                      "HOST:PORT of the metrics endpoint http://HOST:PORT/metrics, such as "
+                      "127.0.0.1:9860 or [::1]:9860");
     serve
         ->add_option("--line", o.serveLines,
                      "PORT[@BAUD[/8N1]]=ADDRESSES, such as /dev/ttyUSB0=1-8 or "
                      "/dev/ttyUSB1@19200/8E1=1,2; repeat it for every line (each is polled by "
                      "a thread of its own)")
-        ->required()
         ->take_all();
-    serve->add_option("--values", o.serveValues, "what is polled: ch1, ch2, module-temp");
+    serve->add_option("--config", o.serveConfig,
+                      "a YAML file of lines with named and labelled modules "
+                      "(/etc/tm60ctl/serve.yaml); --line adds lines to it");
+    serve->add_option("--web-config", o.webConfig,
+                      "TLS and basic auth in Prometheus's web configuration format "
+                      "(tls_server_config, basic_auth_users)");
+    serve->add_option("--values", o.serveValues,
+                      "what is polled: any values of tm60ctl names (ch1,ch2,module-temp)");
     serve->add_option("--interval", o.serveInterval, "seconds between polls of a module")
         ->check(Seconds(0.1, 86400.0, true));
 #endif
@@ -356,6 +363,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     o.timeoutGiven = app.count("--timeout") > 0;
 #ifdef TM60_SERVE
     o.serveValuesGiven = serve->count("--values") > 0;
+    o.listenGiven = serve->count("--listen") > 0;
 #endif
     o.modelIndex = ModelIndexOf(o.model); // CLI11 has checked the letter
     if (o.fine && o.modelIndex < 0) {

@@ -62,6 +62,9 @@ struct Options {
 
     // serve
     std::string listen = "127.0.0.1:9860";
+    bool listenGiven = false;
+    std::string serveConfig; // --config: serve's YAML file
+    std::string webConfig;   // --web-config: TLS and basic auth, as Prometheus's exporters
     std::vector<std::string> serveLines; // PORT[@BAUD[/8N1]]=ADDRESSES
     std::string serveValues = "ch1,ch2,module-temp";
     bool serveValuesGiven = false;

@@ -1,6 +1,9 @@
 #include "serve.h"
 
 #include "exit_status.h"
+#include "http_server.h"
+#include "process_metrics.h"
+#include "serve_config.h"
 #include "serve_line.h"
 #include "serve_metrics.h"
 #include "stop_signal.h"
@@ -12,8 +15,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
-#include <prometheus/exposer.h>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -30,19 +34,37 @@ using protocol::ValueInfo;
 constexpr auto kStopGrace = std::chrono::milliseconds(300);
 constexpr auto kReopenEvery = std::chrono::seconds(1);
 
-ModuleMetrics::Result ResultOf(int status, const ReadFailure& f) {
-    if (status == kException)
-        return ModuleMetrics::Result::Exception;
-    return f.badCrc ? ModuleMetrics::Result::Crc : ModuleMetrics::Result::Timeout;
-}
-
 constexpr protocol::ValueId kCh1 = protocol::Id("ch1");
 constexpr protocol::ValueId kCh2 = protocol::Id("ch2");
 constexpr protocol::ValueId kModuleTemp = protocol::Id("module-temp");
 constexpr protocol::ValueId kHardwareId = protocol::Id("id");
+// The longest wait between two tries of a dead module.
+constexpr auto kLongestBackOff = std::chrono::seconds(60);
+// Registers one frame may cover: 0x0020-0x0029 and a little more.
+constexpr int kOneFrameSpan = 16;
+constexpr std::uint16_t kMaxRun = 16;
+// Modbus exception 6: the module is busy.
+constexpr int kBusy = 6;
 
 bool Is(const ValueInfo* v, protocol::ValueId id) {
     return v == &protocol::Row(id);
+}
+
+ModuleMetrics::Result ResultOf(const ExchangeResult& r) {
+    using R = ModuleMetrics::Result;
+    switch (r.status) {
+    case ExchangeResult::Exception:
+        return R::Exception;
+    case ExchangeResult::BadAnswer:
+        return r.badCrc ? R::Crc : R::Garbled;
+    case ExchangeResult::LineFailed:
+        return R::PortGone;
+    case ExchangeResult::Ok:
+    case ExchangeResult::NoAnswer:
+    case ExchangeResult::Stopped:
+        break;
+    }
+    return R::Timeout;
 }
 
 ModuleMetrics::Sample SampleOf(const std::vector<ValueRow>& rows) {
@@ -55,10 +77,20 @@ ModuleMetrics::Sample SampleOf(const std::vector<ValueRow>& rows) {
             if (number)
                 s.channel[c] = r.number;
         } else if (Is(v, kModuleTemp)) {
+            s.moduleTempRead = true;
             if (number)
                 s.moduleTemp = r.number;
         } else if (Is(v, kHardwareId)) {
             s.id = r.text;
+        } else {
+            ModuleMetrics::Other o{v->name, std::nullopt, {}};
+            if (number)
+                o.number = r.number;
+            else if (r.kind == protocol::Reading::Integer)
+                o.number = static_cast<double>(r.integer);
+            else if (r.kind == protocol::Reading::Text)
+                o.text = r.text;
+            s.others.push_back(std::move(o));
         }
     }
     return s;
@@ -69,34 +101,155 @@ double UnixTime() {
         .count();
 }
 
+double SecondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+prometheus::Labels LabelsOf(const ServeModule& m) {
+    prometheus::Labels labels(m.labels.begin(), m.labels.end());
+    if (!m.name.empty())
+        labels["name"] = m.name;
+    return labels;
+}
+
+// The frames that read the values: one from the lowest register to the highest where that
+// span is short (0x0020-0x0029), else one per run of neighbouring registers.
+struct Frame {
+    std::uint16_t first;
+    std::uint16_t count;
+};
+
+std::vector<std::uint16_t> RegistersOf(const std::vector<const ValueInfo*>& values,
+                                       const Options& o) {
+    std::vector<std::uint16_t> regs;
+    for (const ValueInfo* v : values)
+        regs.push_back(protocol::RegisterOf(*v, o.modelIndex, o.fine).address);
+    std::sort(regs.begin(), regs.end());
+    regs.erase(std::unique(regs.begin(), regs.end()), regs.end());
+    return regs;
+}
+
+std::vector<Frame> RunsOf(const std::vector<std::uint16_t>& regs) {
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i < regs.size();) {
+        std::size_t j = i + 1;
+        while (j < regs.size() && regs[j] == regs[j - 1] + 1 && j - i < kMaxRun)
+            ++j;
+        frames.push_back({regs[i], static_cast<std::uint16_t>(j - i)});
+        i = j;
+    }
+    return frames;
+}
+
 // One line: its link, its modules, its own thread.
 class LinePoller {
 public:
     LinePoller(ServeLine line, std::vector<const ValueInfo*> values, ServeMetrics& metrics,
                double interval)
         : line_(std::move(line)), values_(std::move(values)),
-          intervalMs_(static_cast<long long>(std::llround(interval * 1000))) {
-        for (int address : line_.addresses)
-            modules_.push_back(std::make_unique<ModuleMetrics>(
-                metrics, line_.port, address,
-                line_.o.model.empty() ? std::string("unknown") : line_.o.model));
+          interval_(std::chrono::milliseconds(std::llround(interval * 1000))),
+          lineMetrics_(metrics, line_.port, interval) {
+        const std::string model = line_.o.model.empty() ? std::string("unknown") : line_.o.model;
+        for (const ServeModule& m : line_.modules) {
+            Module module;
+            module.address = m.address;
+            module.metrics = std::make_unique<ModuleMetrics>(metrics, line_.port, m.address, model,
+                                                             LabelsOf(m), m.limits);
+            modules_.push_back(std::move(module));
+        }
+        const auto regs = RegistersOf(values_, line_.o);
+        runs_ = RunsOf(regs);
+        if (!regs.empty() && runs_.size() > 1 && regs.back() - regs.front() < kOneFrameSpan)
+            oneFrame_ =
+                Frame{regs.front(), static_cast<std::uint16_t>(regs.back() - regs.front() + 1)};
+        lineMetrics_.PortOpen(false);
     }
 
     void Run() {
         const auto start = Clock::now();
+        const long long step = std::max<long long>(interval_.count(), 1);
         for (long long tick = 0; !StopAsked();) {
-            for (std::size_t i = 0; i < modules_.size() && !StopAsked(); ++i)
-                Poll(line_.addresses[i], *modules_[i]);
+            const auto roundStart = Clock::now();
+            const auto nextTick = start + std::chrono::milliseconds(step * (tick + 1));
+            Round(nextTick);
+            if (StopAsked())
+                break;
+            const double took = SecondsSince(roundStart);
+            lineMetrics_.CycleTook(took);
+            if (Clock::now() > nextTick) {
+                lineMetrics_.Overran();
+                if (!overrunReported_)
+                    std::fprintf(stderr,
+                                 "tm60ctl: %s cannot keep its interval of %.3g s: a round of "
+                                 "its %zu module(s) took %.3g s\n",
+                                 line_.port.c_str(), step / 1000.0, modules_.size(), took);
+                overrunReported_ = true;
+            } else {
+                overrunReported_ = false;
+            }
             // A fixed schedule; ticks missed behind a slow line are skipped.
             const long long elapsed =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            tick = std::max(tick + 1, elapsed / std::max(intervalMs_, 1LL) + 1);
-            WaitUntil(start + std::chrono::milliseconds(intervalMs_ * tick));
+            tick = std::max(tick + 1, elapsed / step + 1);
+            WaitUntil(start + std::chrono::milliseconds(step * tick));
         }
         link_.reset(); // the port and its lock released before the process ends
     }
 
 private:
+    struct Module {
+        int address = 0;
+        std::unique_ptr<ModuleMetrics> metrics;
+        bool oneFrameRefused = false;
+        Clock::time_point nextTry{}; // a dead module's next try
+        Clock::duration wait{};      // and the wait before it
+        int backOff = 0;             // a dead module's rounds between tries, doubling
+        bool polled = false;
+    };
+
+    bool Dead(const Module& m) const { return m.metrics->missedInARow() > 0; }
+
+    // The live modules with their retries; then the dead ones that are due, one try each,
+    // in what is left of the round, so that they never hold up a live one. Where a try
+    // never fits (an interval shorter than a time-out), one a round that has waited its
+    // wait twice over is tried anyway, so that a dead module can come back. A module
+    // not polled yet gets one try, and so does a live one after a live one that did not
+    // answer: a line gone quiet as a whole (a cut cable) shows in one try a module, not
+    // in all their retries.
+    void Round(Clock::time_point nextTick) {
+        std::vector<std::size_t> dead;
+        bool lineQuiet = false;
+        for (std::size_t i = 0; i < modules_.size() && !StopAsked(); ++i) {
+            Module& m = modules_[i];
+            if (Dead(m)) {
+                dead.push_back(i);
+            } else {
+                lineQuiet = !Poll(m, m.polled && !lineQuiet ? line_.o.retries : 0);
+                m.polled = true;
+            }
+        }
+        const auto oneTry = std::chrono::milliseconds(line_.o.timeoutMs);
+        // Whether a try never fits beside the live modules, the round being too short.
+        const bool neverFits = Clock::now() + oneTry > nextTick;
+        bool forced = false;
+        for (std::size_t i : dead) {
+            if (StopAsked())
+                return;
+            Module& m = modules_[i];
+            const auto now = Clock::now();
+            if (now < m.nextTry)
+                continue;
+            if (now + oneTry > nextTick) {
+                const bool overdue =
+                    now >= m.nextTry + std::max<Clock::duration>(m.wait, interval_);
+                if (!neverFits || forced || !overdue)
+                    continue;
+                forced = true;
+            }
+            Poll(m, 0);
+        }
+    }
+
     // Sleeps until `when`; a line that is gone is tried again every second meanwhile.
     void WaitUntil(Clock::time_point when) {
         while (!StopAsked()) {
@@ -120,7 +273,10 @@ private:
     void Open() {
         nextOpen_ = Clock::now() + kReopenEvery;
         std::string error;
-        link_ = ModbusLink::Open(line_.o, error);
+        Options o = line_.o;
+        o.retries = 0;
+        link_ = ModbusLink::Open(o, error);
+        lineMetrics_.PortOpen(link_ != nullptr);
         if (link_ && reported_) {
             std::fprintf(stderr, "tm60ctl: %s is back\n", line_.port.c_str());
             reported_ = false;
@@ -130,56 +286,132 @@ private:
         }
     }
 
-    void Poll(int address, ModuleMetrics& module) {
+    // Whether anything answered (an exception or a garbled answer is something).
+    bool Poll(Module& m, int retries) {
         if (!link_ && Clock::now() >= nextOpen_)
             Open();
         if (!link_) {
-            module.Missed(ModuleMetrics::Result::Timeout);
-            return;
+            Missed(m, ModuleMetrics::Result::PortGone);
+            return false;
         }
         std::vector<ValueRow> rows;
-        ReadFailure f;
-        const int status = ReadValues(*link_, address, line_.o, values_, rows, &f);
-        if (status == kDone) {
-            module.Answered(SampleOf(rows), UnixTime());
-            return;
+        const ExchangeResult r = Read(m, retries, rows);
+        if (r.status == ExchangeResult::Ok) {
+            m.metrics->Answered(SampleOf(rows), UnixTime());
+            m.backOff = 0;
+            return true;
         }
-        module.Missed(ResultOf(status, f));
-        if (f.gone) {
+        if (r.status == ExchangeResult::Stopped)
+            return true;
+        Missed(m, ResultOf(r));
+        if (r.status == ExchangeResult::LineFailed) {
             std::fprintf(stderr, "tm60ctl: %s; trying to reopen it every second\n",
-                         f.message.c_str());
+                         r.message.c_str());
             reported_ = true;
             link_.reset();
+            lineMetrics_.PortOpen(false);
             nextOpen_ = Clock::now() + kReopenEvery;
         }
+        return r.status == ExchangeResult::Exception || r.status == ExchangeResult::BadAnswer;
+    }
+
+    void Missed(Module& m, ModuleMetrics::Result why) {
+        m.metrics->Missed(why);
+        // The port's fault, not the module's: tried as soon as the port is back.
+        if (why == ModuleMetrics::Result::PortGone)
+            return;
+        // Tried again in the next round, then after 2, 4, 8 ... rounds.
+        m.wait = std::min<Clock::duration>(interval_ * m.backOff, kLongestBackOff);
+        m.nextTry = Clock::now() + m.wait;
+        m.backOff = std::max(1, std::min(m.backOff * 2, 1 << 16));
+    }
+
+    // The link is opened without retries, so that a dead module gets one try and a live
+    // one the line's retries: silence, a bad answer and a busy module are tried again.
+    ExchangeResult Exchange(int address, Frame f, int retries) {
+        const Request q =
+            protocol::ReadRequest(static_cast<std::uint8_t>(address), f.first, f.count);
+        for (int attempt = 0;; ++attempt) {
+            ExchangeResult r = link_->Exchange(q);
+            const bool again = r.status == ExchangeResult::NoAnswer ||
+                               r.status == ExchangeResult::BadAnswer ||
+                               (r.status == ExchangeResult::Exception && r.exceptionCode == kBusy);
+            if (!again || attempt >= retries || StopAsked())
+                return r;
+        }
+    }
+
+    // A module that refuses the one frame with an exception is read in runs from then on.
+    ExchangeResult Read(Module& m, int retries, std::vector<ValueRow>& rows) {
+        std::map<std::uint16_t, std::uint16_t> words;
+        std::vector<Frame> frames = runs_;
+        if (oneFrame_ && !m.oneFrameRefused) {
+            const ExchangeResult r = Exchange(m.address, *oneFrame_, retries);
+            // Illegal function, address or value: the module has no such read. Busy is
+            // not a refusal.
+            if (r.status == ExchangeResult::Exception && r.exceptionCode >= 1 &&
+                r.exceptionCode <= 3) {
+                std::fprintf(stderr,
+                             "tm60ctl: address %d on %s refuses a read of %u registers; reading "
+                             "it in smaller frames from now on\n",
+                             m.address, line_.port.c_str(),
+                             static_cast<unsigned>(oneFrame_->count));
+                m.oneFrameRefused = true;
+            } else {
+                if (r.status != ExchangeResult::Ok)
+                    return r;
+                for (std::uint16_t k = 0; k < oneFrame_->count; ++k)
+                    words[static_cast<std::uint16_t>(oneFrame_->first + k)] = r.words.at(k);
+                frames.clear();
+            }
+        }
+        for (const Frame& f : frames) {
+            const ExchangeResult r = Exchange(m.address, f, retries);
+            if (r.status != ExchangeResult::Ok)
+                return r;
+            for (std::uint16_t k = 0; k < f.count; ++k)
+                words[static_cast<std::uint16_t>(f.first + k)] = r.words.at(k);
+        }
+        for (const ValueInfo* v : values_) {
+            const auto at = protocol::RegisterOf(*v, line_.o.modelIndex, line_.o.fine).address;
+            rows.emplace_back(v, DecodeWord(*v, words[at], line_.o));
+        }
+        ExchangeResult ok;
+        ok.status = ExchangeResult::Ok;
+        return ok;
     }
 
     ServeLine line_;
     std::vector<const ValueInfo*> values_;
-    long long intervalMs_;
-    std::vector<std::unique_ptr<ModuleMetrics>> modules_;
+    std::chrono::milliseconds interval_;
+    LineMetrics lineMetrics_;
+    std::vector<Module> modules_;
+    std::vector<Frame> runs_;
+    std::optional<Frame> oneFrame_;
     std::unique_ptr<ModbusLink> link_;
     Clock::time_point nextOpen_{};
     bool reported_ = false;
+    bool overrunReported_ = false;
 };
 
-// The values polled: those of --values (the module's own temperature only where the model
-// has it, unless named), and the ID for tm60_info.
-bool ServeValues(const Options& o, std::vector<const ValueInfo*>& out) {
+// The values polled: those named (the module's own temperature only where the model has
+// it, unless named), and the ID for tm60_info; false, with the message printed, for a
+// name the register table lacks or the model cannot give.
+bool ServeValues(const Options& o, const std::string& list, bool given,
+                 std::vector<const ValueInfo*>& out) {
     std::vector<std::string> names;
-    std::stringstream in(o.serveValues);
+    std::stringstream in(list);
     for (std::string name; std::getline(in, name, ',');)
         names.push_back(name);
-    for (const std::string& name : names) {
-        const ValueInfo* v = protocol::ValueNamed(name);
-        if (!v || !(Is(v, kCh1) || Is(v, kCh2) || Is(v, kModuleTemp))) {
-            Error("--values takes ch1, ch2 and module-temp, not \"" + name + "\"");
+    for (const std::string& name : names)
+        if (!protocol::ValueNamed(name)) {
+            Error("--values takes the values of tm60ctl names (ch1, ch2, module-temp, b1 ...), "
+                  "not \"" +
+                  name + "\"");
             return false;
         }
-    }
     const ValueInfo* moduleTemp = protocol::ValueNamed("module-temp");
-    if (!o.serveValuesGiven && o.modelIndex >= 0 &&
-        !protocol::OfferedBy(*moduleTemp, o.modelIndex, o.fine))
+    if (!given && o.modelIndex >= 0 && !protocol::OfferedBy(*moduleTemp, o.modelIndex, o.fine))
         names.erase(std::remove(names.begin(), names.end(), "module-temp"), names.end());
     names.push_back("id");
     return SelectValues(o, names, false, out);
@@ -188,19 +420,29 @@ bool ServeValues(const Options& o, std::vector<const ValueInfo*>& out) {
 } // namespace
 
 int Serve(const Options& o) {
-    if (o.serveLines.empty()) {
-        Error("serve needs at least one --line PORT[@BAUD[/8N1]]=ADDRESSES");
-        return kUsage;
-    }
     std::string error;
-    if (!CheckListenAddress(o.listen, error)) {
+    ServeConfig config;
+    if (!o.serveConfig.empty() && !ReadServeConfig(o.serveConfig, o, config, error)) {
         Error(error);
         return kUsage;
     }
-    std::vector<const ValueInfo*> values;
-    if (!ServeValues(o, values))
+    if (config.lines.empty() && o.serveLines.empty()) {
+        Error("serve needs --config FILE or at least one --line PORT[@BAUD[/8N1]]=ADDRESSES");
         return kUsage;
-    std::vector<ServeLine> lines;
+    }
+    const std::string listen = o.listenGiven || config.listen.empty() ? o.listen : config.listen;
+    if (!CheckListenAddress(listen, error)) {
+        Error(error);
+        return kUsage;
+    }
+    HttpSettings http;
+    http.listen = listen;
+    const std::string webConfig = o.webConfig.empty() ? config.webConfig : o.webConfig;
+    if (!webConfig.empty() && !ReadWebConfig(webConfig, http, error)) {
+        Error(error);
+        return kUsage;
+    }
+    std::vector<ServeLine> lines = std::move(config.lines);
     for (const std::string& text : o.serveLines) {
         auto line = ParseServeLine(text, o, error);
         if (!line) {
@@ -214,25 +456,34 @@ int Serve(const Options& o) {
             }
         lines.push_back(std::move(*line));
     }
+    std::vector<std::vector<const ValueInfo*>> values(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ServeLine& line = lines[i];
+        const bool own = !line.values.empty();
+        if (!ServeValues(line.o, own ? line.values : o.serveValues, own || o.serveValuesGiven,
+                         values[i]))
+            return kUsage;
+    }
 
     CatchStopSignals();
-    ServeMetrics metrics;
+    ServeMetrics metrics(TM60_VERSION);
     // Every module's series exist before the first scrape can come.
     std::vector<std::unique_ptr<LinePoller>> pollers;
-    for (ServeLine& line : lines)
-        pollers.push_back(
-            std::make_unique<LinePoller>(std::move(line), values, metrics, o.serveInterval));
-    std::unique_ptr<prometheus::Exposer> exposer;
-    try {
-        exposer = std::make_unique<prometheus::Exposer>(o.listen);
-        exposer->RegisterCollectable(metrics.registry());
-    } catch (const std::exception& e) {
-        Error("cannot listen on " + o.listen + " (" + e.what() +
-              "): is the port taken, or the address not this machine's?");
-        return kNoAnswer;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double interval = lines[i].interval > 0 ? lines[i].interval : o.serveInterval;
+        pollers.push_back(std::make_unique<LinePoller>(std::move(lines[i]), std::move(values[i]),
+                                                       metrics, interval));
     }
-    std::fprintf(stderr, "tm60ctl: serving the metrics of %zu line(s) on http://%s/metrics\n",
-                 pollers.size(), o.listen.c_str());
+    bool badTls = false;
+    const auto server = MetricsServer::Start(
+        http, {metrics.registry(), std::make_shared<ProcessMetrics>()}, error, badTls);
+    if (!server) {
+        Error(error);
+        // A bad certificate stays bad on every restart; a taken port may not.
+        return badTls ? kUsage : kNoAnswer;
+    }
+    std::fprintf(stderr, "tm60ctl: serving the metrics of %zu line(s) on %s://%s/metrics\n",
+                 pollers.size(), http.certPem.empty() ? "http" : "https", listen.c_str());
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -252,8 +503,8 @@ int Serve(const Options& o) {
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait_for(lock, kStopGrace, [&] { return running == 0; });
     }
-    // Neither a poll still waiting for its answer nor the HTTP server's own shutdown
-    // (up to half a second) holds anything that needs more than the kernel's clean-up.
+    // Neither a poll still waiting for its answer nor the HTTP server's connections hold
+    // anything that needs more than the kernel's clean-up.
     std::fflush(stderr);
     ::_exit(kDone);
 }

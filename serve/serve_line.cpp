@@ -16,7 +16,9 @@ bool AllDigits(const std::string& s) {
     });
 }
 
-// "8N1", "8E2", "8O1": the notation of the messages; the module has 8 data bits only.
+} // namespace
+
+// The module has 8 data bits only.
 bool ParseFraming(const std::string& f, Options& o) {
     if (f.size() != 3 || f[0] != '8' || (f[2] != '1' && f[2] != '2'))
         return false;
@@ -36,8 +38,6 @@ bool ParseFraming(const std::string& f, Options& o) {
     o.stopBits = f[2] - '0';
     return true;
 }
-
-} // namespace
 
 std::optional<ServeLine> ParseServeLine(const std::string& text, const Options& global,
                                         std::string& error) {
@@ -84,6 +84,16 @@ std::optional<ServeLine> ParseServeLine(const std::string& text, const Options& 
                                      ("--line " + port).c_str());
     if (line.addresses.empty())
         return std::nullopt;
+    if (std::find(line.addresses.begin(), line.addresses.end(), 0) != line.addresses.end()) {
+        error =
+            "--line " + text + ": address 0 is refused: every module on the line would answer it";
+        return std::nullopt;
+    }
+    for (int address : line.addresses) {
+        ServeModule m;
+        m.address = address;
+        line.modules.push_back(std::move(m));
+    }
     std::vector<int> sorted = line.addresses;
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {

@@ -8,7 +8,9 @@ using prometheus::BuildCounter;
 using prometheus::BuildGauge;
 using prometheus::Labels;
 
-constexpr std::array<const char*, 4> kResults{"ok", "timeout", "crc", "exception"};
+constexpr std::array<const char*, 6> kResults{"ok",        "timeout",   "crc",
+                                              "exception", "port_gone", "garbled"};
+constexpr std::array<const char*, 3> kChannels{"1", "2", "module"};
 
 Labels With(Labels labels, const char* name, const std::string& value) {
     labels[name] = value;
@@ -17,7 +19,7 @@ Labels With(Labels labels, const char* name, const std::string& value) {
 
 } // namespace
 
-ServeMetrics::ServeMetrics()
+ServeMetrics::ServeMetrics(const std::string& version)
     : registry_(std::make_shared<prometheus::Registry>()),
       temperature_(BuildGauge()
                        .Name("tm60_temperature_celsius")
@@ -29,7 +31,8 @@ ServeMetrics::ServeMetrics()
                       .Register(*registry_)),
       sensorError_(BuildGauge()
                        .Name("tm60_sensor_error")
-                       .Help("1 while the module reports the sensor error value for the channel")
+                       .Help("1 while the module reports the sensor error value for the channel "
+                             "(1, 2, or module for its own temperature)")
                        .Register(*registry_)),
       up_(BuildGauge()
               .Name("tm60_up")
@@ -46,19 +49,58 @@ ServeMetrics::ServeMetrics()
       info_(BuildGauge()
                 .Name("tm60_info")
                 .Help("The module's ID and the model it is polled as")
-                .Register(*registry_)) {}
+                .Register(*registry_)),
+      value_(BuildGauge()
+                 .Name("tm60_value")
+                 .Help("Another value of the module, named as tm60ctl names it")
+                 .Register(*registry_)),
+      valueInfo_(BuildGauge()
+                     .Name("tm60_value_info")
+                     .Help("A value of the module that is a setting's name, as the label text")
+                     .Register(*registry_)),
+      lineUp_(BuildGauge()
+                  .Name("tm60_line_up")
+                  .Help("1 while the line's port or gateway connection is open")
+                  .Register(*registry_)),
+      lineCycle_(BuildGauge()
+                     .Name("tm60_line_cycle_seconds")
+                     .Help("How long the last round of polls of the line's modules took")
+                     .Register(*registry_)),
+      lineOverruns_(BuildCounter()
+                        .Name("tm60_line_overruns_total")
+                        .Help("Rounds of polls that took longer than the line's interval")
+                        .Register(*registry_)),
+      lineInterval_(BuildGauge()
+                        .Name("tm60_line_interval_seconds")
+                        .Help("The time between polls of a module that the line is to keep")
+                        .Register(*registry_)),
+      limit_(BuildGauge()
+                 .Name("tm60_temperature_limit_celsius")
+                 .Help("A module's temperature range from its config labels low_celsius and "
+                       "high_celsius, for alerts")
+                 .Register(*registry_)),
+      buildInfo_(BuildGauge()
+                     .Name("tm60_build_info")
+                     .Help("The version of tm60ctl serve")
+                     .Register(*registry_)) {
+    buildInfo_.Add({{"version", version}}).Set(1);
+}
 
 ModuleMetrics::ModuleMetrics(ServeMetrics& metrics, const std::string& port, int address,
-                             const std::string& model)
-    : m_(metrics), labels_{{"port", port}, {"address", std::to_string(address)}}, model_(model) {
+                             const std::string& model, const Labels& extra,
+                             const std::map<std::string, double>& limits)
+    : m_(metrics), labels_(extra), model_(model) {
+    labels_["port"] = port;
+    labels_["address"] = std::to_string(address);
+    for (const auto& [bound, celsius] : limits)
+        m_.limit_.Add(With(labels_, "bound", bound)).Set(celsius);
     for (std::size_t i = 0; i < kResults.size(); ++i)
         polls_[i] = &m_.polls_.Add(With(labels_, "result", kResults[i]));
     up_ = &m_.up_.Add(labels_);
 }
 
-void ModuleMetrics::SetGauge(prometheus::Family<prometheus::Gauge>& family,
-                             prometheus::Gauge*& slot, const Labels& labels,
-                             std::optional<double> value) {
+void ModuleMetrics::SetGauge(prometheus::Family<prometheus::Gauge>& family, Slot& slot,
+                             const Labels& labels, std::optional<double> value) {
     if (!value) {
         if (slot)
             family.Remove(slot);
@@ -78,11 +120,28 @@ void ModuleMetrics::Answered(const Sample& s, double unixTime) {
     for (std::size_t c = 0; c < 2; ++c) {
         if (!s.channelRead[c])
             continue;
-        const Labels labels = With(labels_, "channel", std::to_string(c + 1));
+        const Labels labels = With(labels_, "channel", kChannels[c]);
         SetGauge(m_.temperature_, temperature_[c], labels, s.channel[c]);
         SetGauge(m_.sensorError_, sensorError_[c], labels, s.channel[c] ? 0.0 : 1.0);
     }
-    SetGauge(m_.moduleTemp_, moduleTemp_, labels_, s.moduleTemp);
+    if (s.moduleTempRead) {
+        SetGauge(m_.moduleTemp_, moduleTemp_, labels_, s.moduleTemp);
+        SetGauge(m_.sensorError_, sensorError_[2], With(labels_, "channel", kChannels[2]),
+                 s.moduleTemp ? 0.0 : 1.0);
+    }
+    for (const Other& o : s.others) {
+        if (o.number) {
+            SetGauge(m_.value_, values_[o.name], With(labels_, "value", o.name), o.number);
+            continue;
+        }
+        SetGauge(m_.value_, values_[o.name], {}, std::nullopt);
+        auto& [text, slot] = texts_[o.name];
+        if (slot && text != o.text)
+            SetGauge(m_.valueInfo_, slot, {}, std::nullopt);
+        text = o.text;
+        if (!o.text.empty())
+            SetGauge(m_.valueInfo_, slot, With(With(labels_, "value", o.name), "text", o.text), 1);
+    }
     if (!s.id.empty() && (s.id != infoId_ || !info_)) {
         // Another module at this address: its own series.
         if (info_)
@@ -101,11 +160,33 @@ void ModuleMetrics::Missed(Result why) {
 }
 
 void ModuleMetrics::DropValues() {
-    for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t c = 0; c < 2; ++c)
         SetGauge(m_.temperature_, temperature_[c], {}, std::nullopt);
-        SetGauge(m_.sensorError_, sensorError_[c], {}, std::nullopt);
-    }
+    for (Slot& slot : sensorError_)
+        SetGauge(m_.sensorError_, slot, {}, std::nullopt);
     SetGauge(m_.moduleTemp_, moduleTemp_, {}, std::nullopt);
+    for (auto& [name, slot] : values_)
+        SetGauge(m_.value_, slot, {}, std::nullopt);
+    for (auto& [name, text] : texts_)
+        SetGauge(m_.valueInfo_, text.second, {}, std::nullopt);
+}
+
+LineMetrics::LineMetrics(ServeMetrics& m, const std::string& port, double intervalSeconds)
+    : up_(&m.lineUp_.Add({{"port", port}})), cycle_(&m.lineCycle_.Add({{"port", port}})),
+      overruns_(&m.lineOverruns_.Add({{"port", port}})) {
+    m.lineInterval_.Add({{"port", port}}).Set(intervalSeconds);
+}
+
+void LineMetrics::PortOpen(bool open) {
+    up_->Set(open ? 1 : 0);
+}
+
+void LineMetrics::CycleTook(double seconds) {
+    cycle_->Set(seconds);
+}
+
+void LineMetrics::Overran() {
+    overruns_->Increment();
 }
 
 } // namespace cli

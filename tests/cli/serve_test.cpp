@@ -131,15 +131,18 @@ TEST(Serve, ALineMissingAtTheStartIsPolledOnceItIsThere) {
     ServeProcess serve({"--line", sim.link() + "=3", "--interval", "0.2"});
     ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
     auto samples = ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
-        const auto timeouts = Select(s, "tm60_polls_total", {{"result", "timeout"}});
-        return !timeouts.empty() && timeouts[0].value >= 2;
+        const auto gone = Select(s, "tm60_polls_total", {{"result", "port_gone"}});
+        return !gone.empty() && gone[0].value >= 2;
     });
     EXPECT_EQ(Select(samples, "tm60_up").at(0).value, 0);
+    EXPECT_EQ(Select(samples, "tm60_line_up").at(0).value, 0);
+    EXPECT_EQ(Select(samples, "tm60_polls_total", {{"result", "timeout"}}).at(0).value, 0);
     ASSERT_TRUE(sim.Restart());
     samples = ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
         return Select(s, "tm60_temperature_celsius").size() == 2;
     });
     EXPECT_EQ(Select(samples, "tm60_up").at(0).value, 1) << serve.Log();
+    EXPECT_EQ(Select(samples, "tm60_line_up").at(0).value, 1);
     EXPECT_EQ(Select(samples, "tm60_temperature_celsius", {{"channel", "1"}}).at(0).value, 25);
 }
 
@@ -181,6 +184,97 @@ TEST(Serve, EachLineCarriesItsParity) {
     }
 }
 
+// Named modules from a file, with their labels on every series, each line with its own
+// model, values and time-out; --line adds a line beside them.
+TEST(Serve, AConfigFileNamesAndLabelsItsModules) {
+    SimProcess a({"--address", "1,2", "--ch1", "21.5"}, 0);
+    SimProcess b({"--address", "5", "--model", "D", "--ch2", "33"}, 0);
+    SimProcess c({"--address", "9"}, 0);
+    ASSERT_TRUE(a.running() && b.running() && c.running());
+    const std::string file = a.dir() + "/serve.yaml";
+    std::ofstream(file) << "lines:\n"
+                        << "  - port: " << a.link() << "\n"
+                        << "    model: N\n    interval: 0.2\n    timeout: 300\n"
+                        << "    values: [ch1, b1, parity]\n"
+                        << "    modules:\n"
+                        << "      - address: 1\n        name: tank-1\n"
+                        << "        labels: {site: north, room: boiler}\n"
+                        << "      - address: 2\n"
+                        << "  - port: " << b.link() << "\n"
+                        << "    model: D\n    interval: 0.3\n"
+                        << "    modules:\n      - {address: 5, name: kiln}\n";
+    ServeProcess serve({"--config", file, "--line", c.link() + "=9", "--interval", "0.2"});
+    ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
+    const auto samples = ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
+        return Select(s, "tm60_temperature_celsius").size() == 6 &&
+               Select(s, "tm60_value").size() == 2 && Select(s, "tm60_info").size() == 4;
+    });
+    ASSERT_EQ(Select(samples, "tm60_temperature_celsius").size(), 6u) << serve.Log();
+    const auto tank = Select(samples, "tm60_temperature_celsius", {{"name", "tank-1"}});
+    ASSERT_EQ(tank.size(), 1u) << serve.Log();
+    EXPECT_EQ(tank[0].value, 21.5);
+    EXPECT_EQ(tank[0].labels.at("site"), "north");
+    EXPECT_EQ(tank[0].labels.at("room"), "boiler");
+    EXPECT_EQ(tank[0].labels.at("address"), "1");
+    EXPECT_EQ(Select(samples, "tm60_up", {{"name", "tank-1"}, {"site", "north"}}).at(0).value, 1);
+    EXPECT_EQ(Select(samples, "tm60_info", {{"name", "kiln"}}).at(0).labels.at("model"), "D");
+    EXPECT_EQ(Select(samples, "tm60_value", {{"value", "b1"}, {"address", "2"}}).at(0).value, 3950);
+    EXPECT_EQ(Select(samples, "tm60_value_info", {{"value", "parity"}, {"name", "tank-1"}})
+                  .at(0)
+                  .labels.at("text"),
+              "none");
+    // The first line reads ch1 only; the D module has no module temperature.
+    EXPECT_TRUE(Select(samples, "tm60_temperature_celsius", {{"port", a.link()}, {"channel", "2"}})
+                    .empty());
+    EXPECT_EQ(Select(samples, "tm60_temperature_celsius", {{"name", "kiln"}, {"channel", "2"}})
+                  .at(0)
+                  .value,
+              33);
+    EXPECT_EQ(Select(samples, "tm60_module_temperature_celsius", {{"port", b.link()}}).size(), 0u);
+    const auto plain = Select(samples, "tm60_up", {{"port", c.link()}});
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].labels.count("name"), 0u);
+    for (const std::string& port : {a.link(), b.link(), c.link()})
+        EXPECT_EQ(Select(samples, "tm60_line_up", {{"port", port}}).at(0).value, 1);
+}
+
+TEST(Serve, ABadConfigFileIsOneMessageAndExitTwo) {
+    SimProcess sim({}, 0);
+    const std::string file = sim.dir() + "/bad.yaml";
+    std::ofstream(file) << "lines:\n  - port: /dev/x\n    modules:\n      - adress: 1\n";
+    const std::string command = ServeProcess::Binary() + " serve --config '" + file + "' 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    const int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_EQ(out, "tm60ctl: " + file +
+                       " line 4: unknown key \"adress\" in a module (it takes address, labels, "
+                       "name)\n");
+}
+
+TEST(Serve, ACertificateGnuTlsRefusesIsExitTwo) {
+    SimProcess sim({}, 0);
+    std::ofstream(sim.dir() + "/cert.pem") << "-----BEGIN CERTIFICATE-----\nAAAA\n";
+    std::ofstream(sim.dir() + "/key.pem") << "not a key\n";
+    std::ofstream(sim.dir() + "/web.yaml")
+        << "tls_server_config:\n  cert_file: cert.pem\n  key_file: key.pem\n";
+    const int port = FreeTcpPort();
+    const std::string command =
+        ServeProcess::Binary() + " serve --listen 127.0.0.1:" + std::to_string(port) +
+        " --web-config '" + sim.dir() + "/web.yaml' --line '" + sim.link() + "=1' 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    const int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_NE(out.find("certificate or the key"), std::string::npos) << out;
+}
+
 struct UsageRow {
     const char* name;
     std::vector<std::string> args;
@@ -215,9 +309,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--listen", "LISTEN", "--line", "/dev/null=1", "--line", "/dev/null=2"},
                  "given twice"},
         UsageRow{"ListenWithoutHost", {"--listen", "9860", "--line", "/dev/null=1"}, "HOST:PORT"},
-        UsageRow{"ValueThatIsNoTemperature",
-                 {"--listen", "LISTEN", "--line", "/dev/null=1", "--values", "ch1,b1"},
+        UsageRow{"ValueTheTableLacks",
+                 {"--listen", "LISTEN", "--line", "/dev/null=1", "--values", "ch1,ch3"},
                  "--values"},
+        UsageRow{"ValueTheModelLacks",
+                 {"--listen", "LISTEN", "--line", "/dev/null=1", "--values", "ntc1", "-m", "D"},
+                 "ntc1"},
+        UsageRow{"AddressZero", {"--listen", "LISTEN", "--line", "/dev/null=0-3"}, "address 0"},
+        UsageRow{"ConfigMissing",
+                 {"--listen", "LISTEN", "--config", "/nonexistent/serve.yaml"},
+                 "/nonexistent/serve.yaml"},
         UsageRow{
             "ModuleTempOnAModelWithout",
             {"--listen", "LISTEN", "--line", "/dev/null=1", "--values", "module-temp", "-m", "D"},

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # The command line's Debian package, for a headless box: what it holds, that it depends
-# on libmodbus and prometheus-cpp and on nothing of Qt, and that one line in
-# /etc/default/tm60ctl-serve is enough: the unit's command, with that file's arguments
-# as systemd passes them, serves the temperatures of the simulated modules.
+# on libmodbus, prometheus-cpp, libmicrohttpd, GnuTLS, yaml-cpp and libcrypt and on nothing of
+# Qt, and that one line in /etc/default/tm60ctl-serve is enough: the unit's command, with
+# that file's arguments as systemd passes them (and /etc/tm60ctl/serve.yaml when it is
+# there), serves the temperatures of the simulated modules.
 # Usage: package_tm60ctl_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/tm60-package-ctl-XXXXXX")
 sim_pid=
+sim2_pid=
 serve_pid=
 cleanup() {
   [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null || true
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  [ -n "$sim2_pid" ] && kill "$sim2_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -22,13 +25,13 @@ fail() { echo "package tm60ctl: $*" >&2; exit 1; }
   fail "cpack failed: $(tail -20 "$work/cpack.log")"
 deb=$(ls "$work"/out/tm60ctl_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libmodbus5 libprometheus-cpp-core1.0 libprometheus-cpp-pull1.0; do
+for p in libmodbus5 libprometheus-cpp-core1.0 libmicrohttpd12 libgnutls30 libyaml-cpp0.7 libcrypt1; do
   grep -q "$p" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 # Besides those, only the C and C++ runtimes.
 extra=$(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/ //g' |
-  grep -v -x -E 'libmodbus5|libprometheus-cpp-(core|pull)1\.0|libc6|libgcc-s1|libstdc\+\+6' || true)
-[ -z "$extra" ] || fail "Depends has more than libmodbus and prometheus-cpp: $extra"
+  grep -v -x -E 'libmodbus5|libprometheus-cpp-core1\.0|libmicrohttpd12|libgnutls30|libyaml-cpp0\.7|libcrypt1|libc6|libgcc-s1|libstdc\+\+6' || true)
+[ -z "$extra" ] || fail "Depends has more than libmodbus, prometheus-cpp, libmicrohttpd, GnuTLS, yaml-cpp and libcrypt: $extra"
 
 dpkg -x "$deb" "$work/root"
 root=$work/root
@@ -36,7 +39,10 @@ for f in usr/bin/tm60ctl usr/lib/tm60ctl/tm60ctl-serve usr/bin/tm60-sim \
          usr/share/man/man1/tm60ctl.1.gz \
          usr/share/man/man1/tm60-sim.1.gz usr/share/bash-completion/completions/tm60ctl \
          usr/share/doc/tm60ctl/copyright usr/share/doc/tm60ctl/changelog.gz \
-         lib/systemd/system/tm60ctl-serve.service etc/default/tm60ctl-serve; do
+         lib/systemd/system/tm60ctl-serve.service etc/default/tm60ctl-serve \
+         usr/share/tm60ctl/serve.yaml usr/share/tm60ctl/web.yaml \
+         usr/share/tm60ctl/prometheus/tm60-rules.yml \
+         usr/share/tm60ctl/prometheus/prometheus-tm60.yml usr/share/tm60ctl/grafana/tm60.json; do
   [ -e "$root/$f" ] || fail "the package has no $f"
 done
 [ -e "$root/usr/bin/tm60tool" ] && fail "the package holds the window"
@@ -71,15 +77,29 @@ port=$((20000 + $$ % 20000))
 echo "TM60CTL_SERVE_ARGS=\"--line $work/ttyRS485=1-2 --listen 127.0.0.1:$port --interval 1\"" \
   >>"$root/etc/default/tm60ctl-serve"
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
-[[ $exec_start == "/usr/bin/tm60ctl serve \$TM60CTL_SERVE_ARGS" ]] ||
+# /bin/sh -c 'SCRIPT' NAME $TM60CTL_SERVE_ARGS: the script takes the config file when it
+# is there.
+[[ $exec_start == "/bin/sh -c '"*"' tm60ctl-serve \$TM60CTL_SERVE_ARGS" ]] ||
   fail "the unit's command is not tm60ctl serve with the file's arguments: $exec_start"
+script=${exec_start#/bin/sh -c \'}
+script=${script%\' tm60ctl-serve \$TM60CTL_SERVE_ARGS}
+grep -q -- '--config /etc/tm60ctl/serve.yaml' <<<"$script" || fail "the unit does not read serve.yaml"
+script=${script//\/usr\/bin\/tm60ctl/$root/usr/bin/tm60ctl}
+script=${script//\/etc\/tm60ctl\/serve.yaml/$work/etc/tm60ctl/serve.yaml}
+# A config file beside the line of /etc/default: its named module comes too.
+"$root/usr/bin/tm60-sim" --link "$work/ttyOther" --address 7 --ch1 30 2>"$work/sim2.log" &
+sim2_pid=$!
+for _ in $(seq 200); do [ -e "$work/ttyOther" ] && break; sleep 0.05; done
+mkdir -p "$work/etc/tm60ctl"
+printf 'lines:\n  - port: %s\n    interval: 1\n    modules:\n      - {address: 7, name: kiln}\n' \
+  "$work/ttyOther" >"$work/etc/tm60ctl/serve.yaml"
 (
   set -a
   # shellcheck disable=SC1091
   . "$root/etc/default/tm60ctl-serve"
   set +a -f
   # shellcheck disable=SC2086
-  exec "$root/usr/bin/tm60ctl" serve $TM60CTL_SERVE_ARGS
+  exec /bin/sh -c "$script" tm60ctl-serve $TM60CTL_SERVE_ARGS
 ) 2>"$work/serve.log" &
 serve_pid=$!
 metrics=
@@ -90,6 +110,14 @@ for _ in $(seq 300); do
 done
 [ "$(grep -c '^tm60_temperature_celsius{.*channel="1".*} 21.5$' <<<"$metrics")" = 2 ] ||
   fail "no temperatures of both modules on the metrics endpoint: $(cat "$work/serve.log") $metrics"
+for _ in $(seq 100); do
+  grep -q '^tm60_temperature_celsius{.*name="kiln".*} 30$' <<<"$metrics" && break
+  sleep 0.1
+  metrics=$(curl -s --max-time 2 "http://127.0.0.1:$port/metrics" || true)
+done
+grep -q '^tm60_temperature_celsius{.*name="kiln".*} 30$' <<<"$metrics" ||
+  fail "the module of /etc/tm60ctl/serve.yaml is not served: $(cat "$work/serve.log")"
+kill "$sim2_pid" 2>/dev/null || true
 kill -TERM "$serve_pid"
 status=0
 wait "$serve_pid" || status=$?

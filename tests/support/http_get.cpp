@@ -21,18 +21,55 @@ sockaddr_in Loopback(int port) {
 
 } // namespace
 
+int ConnectTo(const std::string& host, int port, const std::string& source) {
+    sockaddr_storage to{}, from{};
+    socklen_t length = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&to);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&to);
+    if (::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof *v4;
+    } else if (::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof *v6;
+    } else {
+        return -1;
+    }
+    const int fd = ::socket(to.ss_family, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    if (!source.empty()) {
+        from.ss_family = to.ss_family;
+        void* at = to.ss_family == AF_INET
+                       ? static_cast<void*>(&reinterpret_cast<sockaddr_in*>(&from)->sin_addr)
+                       : static_cast<void*>(&reinterpret_cast<sockaddr_in6*>(&from)->sin6_addr);
+        if (::inet_pton(to.ss_family, source.c_str(), at) != 1 ||
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&from), length) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 HttpReply HttpGet(int port, const std::string& path, std::chrono::milliseconds timeout) {
+    return HttpGetAt("127.0.0.1", port, path, timeout);
+}
+
+HttpReply HttpGetAt(const std::string& host, int port, const std::string& path,
+                    std::chrono::milliseconds timeout, const std::string& source) {
     HttpReply reply;
     const auto until = std::chrono::steady_clock::now() + timeout;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ConnectTo(host, port, source);
     if (fd < 0)
         return reply;
-    const sockaddr_in a = Loopback(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return reply;
-    }
-    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
         ::close(fd);

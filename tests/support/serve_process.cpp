@@ -16,7 +16,8 @@ std::string ServeProcess::Binary() {
     return TM60CTL_PATH;
 }
 
-ServeProcess::ServeProcess(const std::vector<std::string>& args) {
+ServeProcess::ServeProcess(const std::vector<std::string>& args, const std::string& host)
+    : host_(host) {
     char tmpl[] = "/tmp/tm60-serve-XXXXXX";
     const int fd = ::mkstemp(tmpl);
     if (fd < 0)
@@ -24,8 +25,9 @@ ServeProcess::ServeProcess(const std::vector<std::string>& args) {
     ::close(fd);
     logFile_ = tmpl;
     port_ = FreeTcpPort();
+    const bool v6 = host.find(':') != std::string::npos;
     std::vector<std::string> argv{Binary(), "serve", "--listen",
-                                  "127.0.0.1:" + std::to_string(port_)};
+                                  (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port_)};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = SpawnChild(argv, {{2, logFile_, O_WRONLY | O_APPEND}});
 }
@@ -45,7 +47,7 @@ bool ServeProcess::WaitUntilServing(std::chrono::seconds deadline) {
             pid_ = -1;
             return false;
         }
-        if (HttpGet(port_, "/metrics", std::chrono::seconds(2)).status == 200)
+        if (HttpGetAt(host_, port_, "/metrics", std::chrono::seconds(2)).status == 200)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -53,7 +55,7 @@ bool ServeProcess::WaitUntilServing(std::chrono::seconds deadline) {
 }
 
 std::string ServeProcess::Scrape() const {
-    const HttpReply r = HttpGet(port_, "/metrics");
+    const HttpReply r = HttpGetAt(host_, port_, "/metrics");
     return r.status == 200 ? r.body : std::string();
 }
 
