@@ -4,6 +4,7 @@
 #include "line_rate.h"
 #include "port_lock.h"
 #include "stop_signal.h"
+#include "system_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,7 +79,7 @@ std::string WindowsOpenError(const PortName& p, const std::string& where, DWORD 
         // The port opened; its driver refused the line setting.
         return "cannot set " + where + ": the port's driver refuses it";
     default:
-        return "cannot open " + p.shown + ": Windows error " + std::to_string(e);
+        return "cannot open " + p.shown + ": " + WindowsErrorText(e);
     }
 }
 #endif
@@ -328,10 +329,10 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
         if (modbus_send_raw_request(ctx_, pdu.data(), static_cast<int>(pdu.size())) < 0) {
             const int err = errno;
             r.status = ExchangeResult::LineFailed;
-            r.gone = Gone(err);
+            r.gone = Gone(err) || SystemErrorGone();
             r.message = (r.gone ? "the line is gone (" + where_ + "): "
                                 : "cannot send on " + where_ + ": ") +
-                        std::string(modbus_strerror(err));
+                        SystemErrorText(err);
             return r;
         }
         lineFree_ = Clock::now() + charTime_ * static_cast<int>(wire.size());

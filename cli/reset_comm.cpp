@@ -74,7 +74,7 @@ int SendUntilEchoed(const Options& o, const protocol::Request& request, const Co
         const auto now = Clock::now();
         if (!waiting || now >= until) {
             if (bar)
-                std::fputs("\r\033[K", stderr);
+                ErrorText("\r\033[K");
             Error("communication reset: " + r.message +
                   (waiting
                        ? "; no echo within " + std::to_string(std::llround(o.waitSeconds)) + " s"
@@ -84,10 +84,9 @@ int SendUntilEchoed(const Options& o, const protocol::Request& request, const Co
         }
         if (bar) {
             const auto left = std::chrono::duration_cast<std::chrono::seconds>(until - now).count();
-            std::fprintf(stderr,
-                         "\rtm60ctl: power the module up now; sending the reset every 100 ms, "
-                         "%lld s left \033[K",
-                         static_cast<long long>(left));
+            ErrorPrintf("\rtm60ctl: power the module up now; sending the reset every 100 ms, "
+                        "%lld s left \033[K",
+                        static_cast<long long>(left));
         }
         const auto next = start + std::chrono::milliseconds(100 * k);
         if (next > Clock::now() &&
@@ -97,7 +96,7 @@ int SendUntilEchoed(const Options& o, const protocol::Request& request, const Co
             return kStopped;
     }
     if (bar)
-        std::fputs("\r\033[K", stderr);
+        ErrorText("\r\033[K");
     return kDone;
 }
 

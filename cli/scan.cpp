@@ -84,12 +84,11 @@ public:
             ClearBar();
         }
         if (StopAsked()) {
-            std::fprintf(stderr, "tm60ctl: scan stopped: %zu module(s) found so far\n",
-                         found_.size());
+            ErrorPrintf("tm60ctl: scan stopped: %zu module(s) found so far\n", found_.size());
             return kStopped;
         }
         if (found_.empty()) {
-            std::fprintf(stderr, "tm60ctl: no module found on %zu port(s)\n", ports_.size());
+            ErrorPrintf("tm60ctl: no module found on %zu port(s)\n", ports_.size());
             return kNoAnswer;
         }
         return kDone;
@@ -187,7 +186,7 @@ private:
     void Report(const std::string& line) {
         std::lock_guard<std::mutex> lock(mutex_);
         ClearBarLocked();
-        std::fputs(line.c_str(), stderr);
+        ErrorText(line.c_str());
     }
 
     void Draw() {
@@ -199,10 +198,9 @@ private:
         std::string bar(20, ' ');
         for (int i = 0; i < static_cast<int>(part * 20); ++i)
             bar[static_cast<std::size_t>(i)] = '#';
-        std::fprintf(stderr,
-                     "\r[%s] %3d%%  %zu port(s)  %6d baud  address %3d  %s elapsed  %s left ",
-                     bar.c_str(), static_cast<int>(part * 100), ports_.size(), current_.load(),
-                     currentAddress_.load(), Duration(elapsed).c_str(), Duration(left).c_str());
+        ErrorPrintf("\r[%s] %3d%%  %zu port(s)  %6d baud  address %3d  %s elapsed  %s left ",
+                    bar.c_str(), static_cast<int>(part * 100), ports_.size(), current_.load(),
+                    currentAddress_.load(), Duration(elapsed).c_str(), Duration(left).c_str());
         std::fflush(stderr);
         barShown_ = true;
     }
@@ -214,7 +212,7 @@ private:
     void ClearBarLocked() {
         if (!barShown_)
             return;
-        std::fprintf(stderr, "\r%*s\r", 100, "");
+        ErrorPrintf("\r%*s\r", 100, "");
         barShown_ = false;
     }
 
@@ -245,15 +243,20 @@ int Scan(const Options& o) {
         for (std::string item; std::getline(in, item, ',');) {
             const auto p = ResolvePort(item, error);
             if (!p || p->tcp) {
-                std::fprintf(stderr, "tm60ctl: %s\n",
-                             p ? "scan takes serial ports, not tcp://" : error.c_str());
+                ErrorPrintf("tm60ctl: %s\n",
+                            p ? "scan takes serial ports, not tcp://" : error.c_str());
                 return kUsage;
             }
             ports.emplace_back(item, p->device);
         }
     }
     if (ports.empty()) {
-        std::fprintf(stderr, "tm60ctl: no serial port to scan (set --ports or TM60_PORTS)\n");
+#ifdef _WIN32
+        ErrorPrintf("tm60ctl: no COM port opens: is the adapter plugged in? (Device Manager, "
+                    "Ports (COM & LPT)); a port in use by another program opens for nobody else\n");
+#else
+        ErrorPrintf("tm60ctl: no serial port to scan (set --ports or TM60_PORTS)\n");
+#endif
         return kNoAnswer;
     }
     std::vector<int> bauds;
@@ -264,20 +267,20 @@ int Scan(const Options& o) {
     } else {
         bauds = ParseNumberList(o.bauds, error, 50, 4000000, "--bauds");
         if (bauds.empty()) {
-            std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
+            ErrorPrintf("tm60ctl: %s\n", error.c_str());
             return kUsage;
         }
         for (int rate : bauds)
             if (!IsModuleRate(rate)) {
-                std::fprintf(stderr, "tm60ctl: --bauds: %d is no rate of the module (%s)\n", rate,
-                             RatesText().c_str());
+                ErrorPrintf("tm60ctl: --bauds: %d is no rate of the module (%s)\n", rate,
+                            RatesText().c_str());
                 return kUsage;
             }
     }
     const std::vector<int> addresses =
         ParseNumberList(o.addresses, error, 0, protocol::kLastStation, "--addresses");
     if (addresses.empty()) {
-        std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
+        ErrorPrintf("tm60ctl: %s\n", error.c_str());
         return kUsage;
     }
     std::vector<Setting> settings;

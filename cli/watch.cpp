@@ -103,7 +103,7 @@ private:
         std::string error;
         link_ = ModbusLink::Open(o_, error);
         if (link_)
-            std::fprintf(stderr, "tm60ctl: %s is back; logging goes on\n", o_.port.c_str());
+            ErrorPrintf("tm60ctl: %s is back; logging goes on\n", o_.port.c_str());
         return true;
     }
 
@@ -120,8 +120,8 @@ private:
                 return; // the sample in progress is dropped, not logged as missed
             failure = f.message;
             if (status != kDone && f.gone) {
-                std::fprintf(stderr, "tm60ctl: %s is gone; trying to reopen it every second\n",
-                             o_.port.c_str());
+                ErrorPrintf("tm60ctl: %s is gone; trying to reopen it every second\n",
+                            o_.port.c_str());
                 link_.reset();
                 nextReopen_ = Clock::now() + std::chrono::seconds(1);
                 failure = "the port is gone";
@@ -197,19 +197,18 @@ private:
     }
 
     void Summary() const {
-        std::fprintf(stderr, "tm60ctl: %-8s %-12s %8s %10s %10s %10s %8s\n", "address", "value",
-                     "count", "min", "mean", "max", "missed");
+        ErrorPrintf("tm60ctl: %-8s %-12s %8s %10s %10s %10s %8s\n", "address", "value", "count",
+                    "min", "mean", "max", "missed");
         for (int address : addresses_)
             for (const ValueInfo* v : values_) {
                 const auto it = stats_.find({address, v});
                 const Stats s = it == stats_.end() ? Stats{} : it->second;
                 if (s.count > 0)
-                    std::fprintf(stderr, "tm60ctl: %-8d %-12s %8lld %10.6g %10.6g %10.6g %8lld\n",
-                                 address, v->name, s.count, s.min, s.sum / s.count, s.max,
-                                 s.missed);
+                    ErrorPrintf("tm60ctl: %-8d %-12s %8lld %10.6g %10.6g %10.6g %8lld\n", address,
+                                v->name, s.count, s.min, s.sum / s.count, s.max, s.missed);
                 else
-                    std::fprintf(stderr, "tm60ctl: %-8d %-12s %8lld %10s %10s %10s %8lld\n",
-                                 address, v->name, s.count, "-", "-", "-", s.missed);
+                    ErrorPrintf("tm60ctl: %-8d %-12s %8lld %10s %10s %10s %8lld\n", address,
+                                v->name, s.count, "-", "-", "-", s.missed);
             }
     }
 
