@@ -83,9 +83,15 @@ grep -q '^COM6 57600 none 1 37 ' <<<"$scan" || fail "scan without --ports missed
 
 # A Chinese Windows (code page 936): file names as typed, for every file tm60ctl opens,
 # and °C in the console.
-locales="$work/locales"
-mkdir -p "$locales"
-localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" 2>/dev/null || fail "localedef zh_CN.UTF-8 failed"
+# The Chinese locale, made once beside the prefix (localedef takes seconds).
+locales="$(dirname "$WINEPREFIX")/locales"
+if [ ! -f "$locales/zh_CN.UTF-8/LC_CTYPE" ]; then
+  mkdir -p "$locales"
+  made=$(mktemp -d "$locales/.zh-XXXXXX")
+  localedef -i zh_CN -f UTF-8 "$made/zh_CN.UTF-8" 2>/dev/null || fail "localedef zh_CN.UTF-8 failed"
+  rm -rf "$locales/zh_CN.UTF-8"
+  mv "$made/zh_CN.UTF-8" "$locales/" && rmdir "$made"
+fi
 zh() { env LOCPATH="$locales" LANG=zh_CN.UTF-8 "$@"; }
 zhctl() { zh "$wine" "$exe" "$@" 2>"$work/err" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 folder="$work/测试 文件夹"

@@ -41,9 +41,15 @@ desktop="$WINEPREFIX/drive_c/users/Public/Desktop/tm60tool.lnk"
 version=$(basename "$setup" | sed 's/^tm60tool-\(.*\)-setup-x64.exe$/\1/')
 
 # The installer's first page, by the system's language.
-locales="$work/locales"
-mkdir -p "$locales"
-localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" 2>/dev/null || fail "localedef zh_CN.UTF-8 failed"
+# The Chinese locale, made once beside the prefix (localedef takes seconds).
+locales="$(dirname "$WINEPREFIX")/locales"
+if [ ! -f "$locales/zh_CN.UTF-8/LC_CTYPE" ]; then
+  mkdir -p "$locales"
+  made=$(mktemp -d "$locales/.zh-XXXXXX")
+  localedef -i zh_CN -f UTF-8 "$made/zh_CN.UTF-8" 2>/dev/null || fail "localedef zh_CN.UTF-8 failed"
+  rm -rf "$locales/zh_CN.UTF-8"
+  mv "$made/zh_CN.UTF-8" "$locales/" && rmdir "$made"
+fi
 zh() { env LOCPATH="$locales" LANG=zh_CN.UTF-8 "$@"; }
 page() { # TITLE COMMAND...: the command shows a window of that title
   local title=$1 pid found
@@ -52,7 +58,6 @@ page() { # TITLE COMMAND...: the command shows a window of that title
   found=$(timeout 60 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -1) || true
   "$wine" taskkill /f /im "$(basename "$setup")" >/dev/null 2>&1 || true
   wait "$pid" 2>/dev/null || true
-  "$server" -w
   [ -n "$found" ] || fail "no window \"$title\" from $*"
 }
 # (NSIS ends its captions with a space.)
@@ -128,7 +133,6 @@ wait "$asking" || status=$?
 [ "$status" = 3 ] || fail "the installer, told not to go on over a running tm60tool: status $status, not 3"
 "$wine" taskkill /f /im tm60tool.exe >/dev/null 2>&1 || true
 wait "$tool" 2>/dev/null || true
-"$server" -w
 
 "$wine" "$dir/uninstall.exe" /S || fail "the silent uninstall failed"
 "$server" -w
