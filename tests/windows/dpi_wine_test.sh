@@ -47,7 +47,6 @@ on_screen() { # WHAT WINDOW WIDTH HEIGHT
 
 for dpi in 120 144; do
   "$wine" reg add "$desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null || fail "reg add LogPixels"
-  "$server" -w
   "$wine" "$exe" --lang zh >"$work/tool.log" 2>&1 & tool_pid=$!
   # 801 x 712 and 664 x 646 at 96 dpi, scaled and rounded half up.
   scaled() { echo $(((2 * $1 * dpi + 96) / 192)); }
