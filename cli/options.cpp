@@ -27,13 +27,28 @@ constexpr const char* kFooter =
     R"(Exit status: 0 done; 1 no answer or the line failed; 2 bad usage or a
 value out of range (nothing was sent); 3 the module answered with an exception; 4 a
 read-back after a write differs; 5 the output could not be written; 130 stopped by
-SIGINT or SIGTERM.
-
+)"
+#ifdef _WIN32
+    R"(Ctrl-C or Ctrl-Break.
+)"
+#else
+    R"(SIGINT or SIGTERM.
+)"
+#endif
+    R"(
 Firmware codes: restart and reset-comm write the module firmware's restart and
 communication-reset codes: --restart-code and --reset-code, else RestartCode and
-CommResetCode in group [Config] of the window's settings (~/.config/tm60tool.conf, or
+CommResetCode in group [Config] of the window's settings )"
+#ifdef _WIN32
+    R"((the registry key
+HKEY_CURRENT_USER\Software\tm60tool\OrganizationDefaults\Config), else 0x5AA5 and 0xA55A.
+)"
+#else
+    R"((~/.config/tm60tool.conf, or
 $XDG_CONFIG_HOME/tm60tool.conf; the registry on Windows), else 0x5AA5 and 0xA55A.
-tm60ctl names shows the codes in use; -v shows the frames sent.
+)"
+#endif
+    R"(tm60ctl names shows the codes in use; -v shows the frames sent.
 
 Examples:
 )"

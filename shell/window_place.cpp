@@ -26,9 +26,12 @@ void OnScreen(QWidget& window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // The native window exists before it is shown, and on Windows it knows its frame then.
-    window.winId();
     QMargins margins;
+#ifdef Q_OS_WIN
+    // Made before it is shown, a native window knows its frame there; an X11 window
+    // learns it from the window manager only once mapped, so none is made early there.
+    window.winId();
+#endif
     if (const QWindow* handle = window.windowHandle())
         margins = handle->frameMargins();
     const QSize frame = window.size().grownBy(margins);

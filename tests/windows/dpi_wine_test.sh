@@ -51,10 +51,10 @@ for dpi in 120 144; do
   # 801 x 712 and 664 x 646 at 96 dpi, scaled and rounded half up.
   scaled() { echo $(((2 * $1 * dpi + 96) / 192)); }
   splash=$(timeout 60 xdotool search --sync --onlyvisible --name '^Form1$' | head -1) ||
-    fail "$dpi dpi: no splash"
+    fail "$dpi dpi: no splash ($(tr -d '\r' <"$work/tool.log" | tail -5))"
   on_screen "$dpi dpi: the splash" "$splash" "$(scaled 801)" "$(scaled 712)"
   main=$(timeout 60 xdotool search --sync --onlyvisible --name '^TM60 变送器 调试软件 ' | head -1) ||
-    fail "$dpi dpi: no main window"
+    fail "$dpi dpi: no main window ($(tr -d '\r' <"$work/tool.log" | tail -5))"
   on_screen "$dpi dpi: the main window" "$main" "$(scaled 664)" "$(scaled 646)"
   "$wine" taskkill /f /im tm60tool.exe >/dev/null 2>&1 || true
   wait "$tool_pid" 2>/dev/null || true
