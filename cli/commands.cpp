@@ -219,8 +219,8 @@ int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     }
     Print(o, rows);
     if (atRestart)
-        std::fprintf(stderr, "tm60ctl: the baud rate, parity and stop bits take effect at the "
-                             "module's next restart (tm60ctl restart)\n");
+        ErrorPrintf("tm60ctl: the baud rate, parity and stop bits take effect at the "
+                    "module's next restart (tm60ctl restart)\n");
     return kDone;
 }
 
@@ -310,7 +310,7 @@ std::string ReadText(const std::string& file, std::string& error) {
 
 int BackupCommand(const Options& o) {
     const std::string& file = o.args.front();
-    if (file != "-" && !o.force && std::filesystem::exists(file) && !IsStreamFile(file)) {
+    if (file != "-" && !o.force && std::filesystem::exists(FilePath(file)) && !IsStreamFile(file)) {
         Error(file + " exists; add --force to replace it, or give another file");
         return kUsage;
     }
@@ -350,7 +350,7 @@ int BackupCommand(const Options& o) {
     }
     if (!WriteFileAtomically(file, text))
         return kOutputFailed;
-    std::fprintf(stderr, "tm60ctl: %zu settings saved to %s\n", settings.size(), file.c_str());
+    ErrorPrintf("tm60ctl: %zu settings saved to %s\n", settings.size(), file.c_str());
     return kDone;
 }
 
@@ -514,12 +514,12 @@ int Verify(const Options& given) {
             Out(Padded(row[0], nameWidth + 2) + Padded(row[1], moduleWidth + 2) + row[2] + "\n");
     }
     if (table.empty()) {
-        std::fprintf(stderr, "tm60ctl: the module's %zu settings are those of %s\n", writes->size(),
-                     o.args.front().c_str());
+        ErrorPrintf("tm60ctl: the module's %zu settings are those of %s\n", writes->size(),
+                    o.args.front().c_str());
         return kDone;
     }
-    std::fprintf(stderr, "tm60ctl: %zu of %zu settings differ from %s\n", table.size(),
-                 writes->size(), o.args.front().c_str());
+    ErrorPrintf("tm60ctl: %zu of %zu settings differ from %s\n", table.size(), writes->size(),
+                o.args.front().c_str());
     return kMismatch;
 }
 

@@ -1,5 +1,6 @@
 #include "firmware_codes_in_use.h"
 
+#include "output.h"
 #include "window_settings.h"
 
 #include <cstdio>
@@ -26,9 +27,9 @@ CodeInUse Resolve(const std::string& option, const char* optionName, const char*
         c.code = *code;
         c.from = std::string(key) + " in " + stored->place;
     } else {
-        std::fprintf(
-            stderr, "tm60ctl: %s \"%s\" in %s is not a hex word such as 0x5AA5; using %s\n", key,
-            stored->text.c_str(), stored->place.c_str(), protocol::CodeWordText(fallback).c_str());
+        ErrorPrintf("tm60ctl: %s \"%s\" in %s is not a hex word such as 0x5AA5; using %s\n", key,
+                    stored->text.c_str(), stored->place.c_str(),
+                    protocol::CodeWordText(fallback).c_str());
     }
     return c;
 }

@@ -4,6 +4,7 @@
 #include "line_rate.h"
 #include "port_lock.h"
 #include "stop_signal.h"
+#include "system_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -83,7 +84,7 @@ std::string WindowsOpenError(const PortName& p, const std::string& where, DWORD 
         // The port opened; its driver refused the line setting.
         return "cannot set " + where + ": the port's driver refuses it";
     default:
-        return "cannot open " + p.shown + ": Windows error " + std::to_string(e);
+        return "cannot open " + p.shown + ": " + WindowsErrorText(e);
     }
 }
 #endif
@@ -482,9 +483,9 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
     };
     auto lineFailed = [&](int err, const char* what) {
         r.status = ExchangeResult::LineFailed;
-        r.gone = Gone(err);
+        r.gone = Gone(err) || SystemErrorGone();
         r.message = (r.gone ? "the line is gone (" + where_ + "): " : what + where_ + ": ") +
-                    std::string(modbus_strerror(err));
+                    SystemErrorText(err);
         return r;
     };
     for (int attempt = 0; attempt < tries; ++attempt) {

@@ -27,22 +27,50 @@ constexpr const char* kFooter =
     R"(Exit status: 0 done; 1 no answer or the line failed; 2 bad usage or a
 value out of range (nothing was sent); 3 the module answered with an exception; 4 a
 read-back after a write differs; 5 the output could not be written; 130 stopped by
-SIGINT, SIGTERM or SIGHUP.
-
+)"
+#ifdef _WIN32
+    R"(Ctrl-C or Ctrl-Break.
+)"
+#else
+    R"(SIGINT, SIGTERM or SIGHUP.
+)"
+#endif
+    R"(
 Firmware codes: restart and reset-comm write the module firmware's restart and
 communication-reset codes: --restart-code and --reset-code, else RestartCode and
-CommResetCode in group [Config] of the window's settings (~/.config/tm60tool.conf, or
+CommResetCode in group [Config] of the window's settings )"
+#ifdef _WIN32
+    R"((the registry key
+HKEY_CURRENT_USER\Software\tm60tool\OrganizationDefaults\Config), else 0x5AA5 and 0xA55A.
+)"
+#else
+    R"((~/.config/tm60tool.conf, or
 $XDG_CONFIG_HOME/tm60tool.conf; the registry on Windows), else 0x5AA5 and 0xA55A.
-tm60ctl names shows the codes in use; -v shows the frames sent.
+)"
+#endif
+    R"(tm60ctl names shows the codes in use; -v shows the frames sent.
 
 Examples:
-  tm60ctl -p /dev/ttyUSB0 read
+)"
+#ifdef _WIN32
+    R"(  tm60ctl -p COM3 read
+  tm60ctl -p COM3 -m N read ch1 ch2 --json
+  tm60ctl -p tcp://192.168.1.50 -m N write offset1=0.5 b1=3950
+  tm60ctl -p COM3 -m N backup module.json
+  tm60ctl -p COM3 -m N verify module.json
+  tm60ctl scan --bauds 9600
+
+The COM number of a USB-RS485 adapter is in the Device Manager, under Ports (COM &
+LPT); it stays the same while the adapter stays in the same USB socket.)";
+#else
+    R"(  tm60ctl -p /dev/ttyUSB0 read
   tm60ctl -p COM1 -m N read ch1 ch2 --json
   tm60ctl -p tcp://192.168.1.50 -m N write offset1=0.5 b1=3950
   tm60ctl -p /dev/ttyUSB0 -m N backup module.json
   tm60ctl -p /dev/ttyUSB0 -m N verify module.json
 
 man tm60ctl has every command and option.)";
+#endif
 
 // The choices of the options, from the protocol's tables.
 std::vector<std::string> ParityNames() {
@@ -164,8 +192,13 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.option_defaults()->always_capture_default();
 
     app.add_option("-p,--port", o.port,
+#ifdef _WIN32
+                   "COMn (its number is in the Device Manager, under Ports (COM & LPT)), or "
+                   "tcp://HOST[:PORT] (502 by default)");
+#else
                    "a device path (/dev/ttyUSB0, /dev/serial/by-id/...), COMn (the window's "
                    "numbering, TM60_PORTS included), or tcp://HOST[:PORT] (502 by default)");
+#endif
     app.add_option("-b,--baud", o.baud, "baud rate: one of the module's, " + RatesText())
         ->transform(CLI::Validator(
             [](std::string& s) {
@@ -256,7 +289,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
         sub->fallthrough();
     auto* scan = app.add_subcommand("scan", "find modules on ports, rates, parities and addresses");
     scan->add_option("--ports", o.ports,
+#ifdef _WIN32
+                     "comma-separated COMn (default: every port from COM1 to COM256 that opens)");
+#else
                      "comma-separated device paths or COMn (default: the port table)");
+#endif
     scan->add_option(
         "--bauds", o.bauds,
         "comma-separated rates (default: every rate of the module, 115200 down to 600)");
@@ -349,11 +386,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } catch (const CLI::ParseError& e) {
         const auto extras = app.remaining();
         if (app.get_subcommands().empty() && !extras.empty())
-            std::fprintf(stderr,
-                         "tm60ctl: unknown command '%s'\nRun tm60ctl --help for the commands.\n",
-                         extras.front().c_str());
+            ErrorPrintf("tm60ctl: unknown command '%s'\nRun tm60ctl --help for the commands.\n",
+                        extras.front().c_str());
         else
-            std::fprintf(stderr, "tm60ctl: %s\nRun tm60ctl --help for the options.\n", e.what());
+            ErrorPrintf("tm60ctl: %s\nRun tm60ctl --help for the options.\n", e.what());
         return kUsage;
     }
     o.command = app.get_subcommands().front()->get_name();
@@ -374,20 +410,19 @@ int ParseOptions(int argc, char** argv, Options& o) {
     if (o.port.compare(0, 6, "tcp://") == 0) {
         std::string error;
         if (!ParseGateway(o.port, error)) {
-            std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
+            ErrorPrintf("tm60ctl: %s\n", error.c_str());
             return kUsage;
         }
         for (const char* serialOnly : {"-b", "--parity", "--stop", "--rs485", "--rts"})
             if (app.count(serialOnly) > 0) {
-                std::fprintf(stderr,
-                             "tm60ctl: %s means nothing over tcp:// (a serial line setting)\n",
-                             serialOnly);
+                ErrorPrintf("tm60ctl: %s means nothing over tcp:// (a serial line setting)\n",
+                            serialOnly);
                 return kUsage;
             }
     }
     if (o.port.empty() && o.command != "names" && o.command != "scan" && o.command != "serve") {
-        std::fprintf(stderr, "tm60ctl: %s needs --port (a device path, COMn or tcp://HOST)\n",
-                     o.command.c_str());
+        ErrorPrintf("tm60ctl: %s needs --port (a device path, COMn or tcp://HOST)\n",
+                    o.command.c_str());
         return kUsage;
     }
     return -1;

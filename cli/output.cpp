@@ -2,9 +2,11 @@
 
 #include "exit_status.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +24,42 @@ namespace {
 
 std::atomic<bool> g_failed{false};
 std::atomic<bool> g_closed{false};
+
+#ifdef _WIN32
+// A console shows the bytes of a narrow write in its own code page (437, 936, ...), so
+// "°C" in UTF-8 comes out as "Â°C"; its wide call shows the text as it is.
+bool IsConsole(HANDLE h) {
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && h != nullptr && ::GetConsoleMode(h, &mode) != 0;
+}
+
+bool WriteConsoleText(HANDLE h, const std::string& text) {
+    if (text.empty())
+        return true;
+    const int size = static_cast<int>(text.size());
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    if (n <= 0)
+        return false;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+        if (!::WriteConsoleW(h, wide.data() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+HANDLE ConsoleOf(DWORD which) {
+    const HANDLE h = ::GetStdHandle(which);
+    return IsConsole(h) ? h : nullptr;
+}
+
+const HANDLE g_stdoutConsole = ConsoleOf(STD_OUTPUT_HANDLE);
+const HANDLE g_stderrConsole = ConsoleOf(STD_ERROR_HANDLE);
+#endif
 
 // Notes a failed write to stdout; false.
 bool StdoutFailed(int err) {
@@ -91,6 +129,13 @@ void SyncFolder(const std::string& folder) {
 bool Out(const std::string& text) {
     if (g_failed || g_closed)
         return false;
+#ifdef _WIN32
+    if (g_stdoutConsole) {
+        if (!WriteConsoleText(g_stdoutConsole, text))
+            return StdoutFailed(EIO);
+        return true;
+    }
+#endif
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::ferror(stdout))
         return StdoutFailed(errno);
     return true;
@@ -138,13 +183,47 @@ int FinishOutput(int status) {
     return status;
 }
 
+void ErrorText(const std::string& text) {
+#ifdef _WIN32
+    if (g_stderrConsole) {
+        WriteConsoleText(g_stderrConsole, text);
+        return;
+    }
+#endif
+    std::fputs(text.c_str(), stderr);
+}
+
+void ErrorPrintf(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0) {
+        std::string text(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<std::size_t>(n));
+        ErrorText(text);
+    }
+    va_end(again);
+}
+
 void WriteFailed(const std::string& file, int err) {
-    std::fprintf(stderr, "tm60ctl: cannot write %s: %s\n", file.c_str(), std::strerror(err));
+    ErrorPrintf("tm60ctl: cannot write %s: %s\n", file.c_str(), std::strerror(err));
+}
+
+std::filesystem::path FilePath(const std::string& name) {
+    return std::filesystem::u8path(name);
+}
+
+std::string FileName(const std::filesystem::path& path) {
+    return path.u8string();
 }
 
 bool IsStreamFile(const std::string& path) {
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(FilePath(path), ec);
     return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
            !std::filesystem::is_directory(status);
 }
@@ -170,7 +249,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text) {
     if (IsStreamFile(path))
         return WriteInto(path, text);
     std::error_code ec;
-    std::filesystem::path target(path);
+    std::filesystem::path target = FilePath(path);
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
         const auto resolved = std::filesystem::canonical(target, ec);
         if (!ec)
@@ -181,9 +260,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& text) {
     std::string temporary;
     int fd = -1;
     for (int i = 0; i < 100 && fd < 0; ++i) {
-        temporary = (folder / ("." + target.filename().string() + ".tmp-" +
-                               std::to_string(::getpid()) + "-" + std::to_string(i)))
-                        .string();
+        temporary =
+            FileName(folder / FilePath("." + FileName(target.filename()) + ".tmp-" +
+                                       std::to_string(::getpid()) + "-" + std::to_string(i)));
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenBinary, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -198,7 +277,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text) {
         ok = false;
         err = errno;
     }
-    if (ok && !Replace(temporary, target.string())) {
+    if (ok && !Replace(temporary, FileName(target))) {
         ok = false;
         err = errno;
     }
@@ -207,7 +286,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text) {
         WriteFailed(path, err);
         return false;
     }
-    SyncFolder(folder.string());
+    SyncFolder(FileName(folder));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 
 namespace cli {
@@ -17,6 +18,17 @@ bool FlushOut();
 bool OutFailed();
 // Whether stdout's reader has gone.
 bool OutClosed();
+
+// Writes to stderr, as fputs and fprintf would. On Windows a console gets the text
+// through its wide call, so that it shows as written whatever the console's code page;
+// a file or a pipe gets UTF-8, as stdout does.
+void ErrorText(const std::string& text);
+#if defined(__clang__)
+__attribute__((format(printf, 1, 2)))
+#elif defined(__GNUC__)
+__attribute__((format(gnu_printf, 1, 2)))
+#endif
+void ErrorPrintf(const char* format, ...);
 
 // Set up at the start of main: a closed pipe and a file-size limit come back as errors
 // from the write instead of signals that end the process mid-row.
@@ -38,6 +50,11 @@ bool WriteAll(int fd, const std::string& text);
 
 // "cannot write FILE: reason" on stderr.
 void WriteFailed(const std::string& file, int err);
+
+// A file name as tm60ctl takes it (UTF-8: on Windows the program's manifest makes UTF-8
+// its code page) and back. std::filesystem reads a narrow name in the C library's locale.
+std::filesystem::path FilePath(const std::string& name);
+std::string FileName(const std::filesystem::path& path);
 
 // Whether `path` is a device, a pipe or a socket (a link to one included): written into
 // as it is, since it holds no earlier file to keep.

@@ -30,10 +30,14 @@ std::optional<PortName> ResolvePort(const std::string& text, std::string& error)
         // The window's numbering, through the same code.
         const std::string path = PortTableEntry(n);
         if (path.empty()) {
+#ifdef _WIN32
+            error = text + " is no port: Windows numbers its COM ports from 1 to 256";
+#else
             error = text +
                     " has no device: the port table (TM60_PORTS, or the system's serial "
                     "devices in name order) has no entry " +
                     std::to_string(n);
+#endif
             return std::nullopt;
         }
         p.device = path;

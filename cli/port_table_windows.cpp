@@ -10,13 +10,22 @@ std::string PortTableEntry(int n) {
     return n >= 1 && n <= 256 ? "\\\\.\\COM" + std::to_string(n) : std::string();
 }
 
+// Every COM port that opens, as the window's own probe finds them: a number without a
+// port fails at once. The list of the registry (and QueryDosDevice) misses ports that
+// some drivers and Wine make; a port that another program holds is listed, so that scan
+// says it is busy.
 std::vector<std::pair<std::string, std::string>> PortTableEntries() {
     std::vector<std::pair<std::string, std::string>> entries;
-    char target[512];
     for (int n = 1; n <= 256; ++n) {
-        const std::string name = "COM" + std::to_string(n);
-        if (QueryDosDeviceA(name.c_str(), target, sizeof target) != 0)
-            entries.emplace_back(name, PortTableEntry(n));
+        const std::string path = PortTableEntry(n);
+        const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+        const DWORD error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        if (h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+        if (h != INVALID_HANDLE_VALUE || error == ERROR_ACCESS_DENIED ||
+            error == ERROR_SHARING_VIOLATION)
+            entries.emplace_back("COM" + std::to_string(n), path);
     }
     return entries;
 }

@@ -138,10 +138,9 @@ int ResetComm(const Options& o) {
             break;
         if (bar) {
             const auto left = std::chrono::duration_cast<std::chrono::seconds>(until - now).count();
-            std::fprintf(stderr,
-                         "\rtm60ctl: power the module up now; sending the reset every 100 ms, "
-                         "%lld s left \033[K",
-                         static_cast<long long>(left));
+            ErrorPrintf("\rtm60ctl: power the module up now; sending the reset every 100 ms, "
+                        "%lld s left \033[K",
+                        static_cast<long long>(left));
         }
         const auto next = start + std::chrono::milliseconds(100 * k);
         if (next > Clock::now() &&
@@ -151,7 +150,7 @@ int ResetComm(const Options& o) {
             return kStopped;
     }
     if (bar)
-        std::fputs("\r\033[K", stderr);
+        ErrorText("\r\033[K");
     const Options reset = AtDefaults(o);
     const std::string within =
         waiting ? " within " + std::to_string(std::llround(o.waitSeconds)) + " s" : "";

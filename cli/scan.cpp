@@ -115,12 +115,11 @@ public:
             ClearBar();
         }
         if (StopAsked()) {
-            std::fprintf(stderr, "tm60ctl: scan stopped: %zu module(s) found so far\n",
-                         found_.size());
+            ErrorPrintf("tm60ctl: scan stopped: %zu module(s) found so far\n", found_.size());
             return kStopped;
         }
         if (found_.empty()) {
-            std::fprintf(stderr, "tm60ctl: no module found on %zu port(s)\n", ports_.size());
+            ErrorPrintf("tm60ctl: no module found on %zu port(s)\n", ports_.size());
             return kNoAnswer;
         }
         return kDone;
@@ -218,7 +217,7 @@ private:
     void Report(const std::string& line) {
         std::lock_guard<std::mutex> lock(mutex_);
         ClearBarLocked();
-        std::fputs(line.c_str(), stderr);
+        ErrorText(line.c_str());
     }
 
     void Draw() {
@@ -247,8 +246,8 @@ private:
             width);
         // Spaces over what a longer line before left.
         const std::size_t shown = line.size(), before = std::min(barWidth_, width);
-        std::fprintf(stderr, "\r%s%*s", line.c_str(),
-                     static_cast<int>(before > shown ? before - shown : 0), "");
+        ErrorPrintf("\r%s%*s", line.c_str(), static_cast<int>(before > shown ? before - shown : 0),
+                    "");
         std::fflush(stderr);
         barShown_ = true;
         barWidth_ = shown;
@@ -261,7 +260,7 @@ private:
     void ClearBarLocked() {
         if (!barShown_)
             return;
-        std::fprintf(stderr, "\r%*s\r", static_cast<int>(barWidth_), "");
+        ErrorPrintf("\r%*s\r", static_cast<int>(barWidth_), "");
         barShown_ = false;
         barWidth_ = 0;
     }
@@ -294,15 +293,20 @@ int Scan(const Options& o) {
         for (std::string item; std::getline(in, item, ',');) {
             const auto p = ResolvePort(item, error);
             if (!p || p->tcp) {
-                std::fprintf(stderr, "tm60ctl: %s\n",
-                             p ? "scan takes serial ports, not tcp://" : error.c_str());
+                ErrorPrintf("tm60ctl: %s\n",
+                            p ? "scan takes serial ports, not tcp://" : error.c_str());
                 return kUsage;
             }
             ports.emplace_back(item, p->device);
         }
     }
     if (ports.empty()) {
-        std::fprintf(stderr, "tm60ctl: no serial port to scan (set --ports or TM60_PORTS)\n");
+#ifdef _WIN32
+        ErrorPrintf("tm60ctl: no COM port opens: is the adapter plugged in? (Device Manager, "
+                    "Ports (COM & LPT)); a port in use by another program opens for nobody else\n");
+#else
+        ErrorPrintf("tm60ctl: no serial port to scan (set --ports or TM60_PORTS)\n");
+#endif
         return kNoAnswer;
     }
     std::vector<int> bauds;
@@ -313,20 +317,20 @@ int Scan(const Options& o) {
     } else {
         bauds = ParseNumberList(o.bauds, error, 50, 4000000, "--bauds");
         if (bauds.empty()) {
-            std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
+            ErrorPrintf("tm60ctl: %s\n", error.c_str());
             return kUsage;
         }
         for (int rate : bauds)
             if (!IsModuleRate(rate)) {
-                std::fprintf(stderr, "tm60ctl: --bauds: %d is no rate of the module (%s)\n", rate,
-                             RatesText().c_str());
+                ErrorPrintf("tm60ctl: --bauds: %d is no rate of the module (%s)\n", rate,
+                            RatesText().c_str());
                 return kUsage;
             }
     }
     const std::vector<int> addresses =
         ParseNumberList(o.addresses, error, 0, protocol::kLastStation, "--addresses");
     if (addresses.empty()) {
-        std::fprintf(stderr, "tm60ctl: %s\n", error.c_str());
+        ErrorPrintf("tm60ctl: %s\n", error.c_str());
         return kUsage;
     }
     std::vector<Setting> settings;

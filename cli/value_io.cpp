@@ -1,6 +1,7 @@
 #include "value_io.h"
 
 #include "exit_status.h"
+#include "output.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +17,7 @@ std::unique_ptr<ModbusLink> OpenLine(const Options& o) {
 }
 
 void Error(const std::string& message) {
-    std::fprintf(stderr, "tm60ctl: %s\n", message.c_str());
+    ErrorPrintf("tm60ctl: %s\n", message.c_str());
 }
 
 namespace {

@@ -118,7 +118,7 @@ private:
         std::string error;
         link_ = ModbusLink::Open(o_, error);
         if (link_)
-            std::fprintf(stderr, "tm60ctl: %s is back; logging goes on\n", o_.port.c_str());
+            ErrorPrintf("tm60ctl: %s is back; logging goes on\n", o_.port.c_str());
         return true;
     }
 
@@ -135,8 +135,8 @@ private:
                 return; // the sample in progress is dropped, not logged as missed
             failure = f.message;
             if (status != kDone && f.gone) {
-                std::fprintf(stderr, "tm60ctl: %s is gone; trying to reopen it every second\n",
-                             o_.port.c_str());
+                ErrorPrintf("tm60ctl: %s is gone; trying to reopen it every second\n",
+                            o_.port.c_str());
                 link_.reset();
                 nextReopen_ = Clock::now() + std::chrono::seconds(1);
                 failure = "the port is gone";
@@ -242,19 +242,18 @@ private:
             if (!outputLost_ && (!Out(line.dump() + "\n") || !FlushOut()))
                 outputLost_ = true;
         }
-        std::fprintf(stderr, "tm60ctl: %-8s %-12s %8s %10s %10s %10s %8s\n", "address", "value",
-                     "count", "min", "mean", "max", "missed");
+        ErrorPrintf("tm60ctl: %-8s %-12s %8s %10s %10s %10s %8s\n", "address", "value", "count",
+                    "min", "mean", "max", "missed");
         for (int address : addresses_)
             for (const ValueInfo* v : values_) {
                 const auto it = stats_.find({address, v});
                 const Stats s = it == stats_.end() ? Stats{} : it->second;
                 if (s.numbers > 0)
-                    std::fprintf(stderr, "tm60ctl: %-8d %-12s %8lld %10.6g %10.6g %10.6g %8lld\n",
-                                 address, v->name, s.count, s.min, s.sum / s.numbers, s.max,
-                                 s.missed);
+                    ErrorPrintf("tm60ctl: %-8d %-12s %8lld %10.6g %10.6g %10.6g %8lld\n", address,
+                                v->name, s.count, s.min, s.sum / s.numbers, s.max, s.missed);
                 else
-                    std::fprintf(stderr, "tm60ctl: %-8d %-12s %8lld %10s %10s %10s %8lld\n",
-                                 address, v->name, s.count, "-", "-", "-", s.missed);
+                    ErrorPrintf("tm60ctl: %-8d %-12s %8lld %10s %10s %10s %8lld\n", address,
+                                v->name, s.count, "-", "-", "-", s.missed);
             }
     }
 

@@ -9,6 +9,9 @@
 #include "tick_source.h"
 
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 int main(int argc, char** argv) {
     QStringList given;
@@ -24,6 +27,11 @@ int main(int argc, char** argv) {
     case command_line::Request::Run:
         break;
     }
+#ifdef _WIN32
+    // Held while the tool runs: the installer and the uninstaller (packaging/windows) look
+    // for it and ask for the tool to be closed before they replace or remove its files.
+    [[maybe_unused]] const HANDLE running = ::CreateMutexW(nullptr, FALSE, L"tm60tool-running");
+#endif
     const std::unique_ptr<QApplication> app = StartGraphicalSession(argc, argv);
     const QString unknown = command_line::Unknown(QCoreApplication::arguments());
     if (!unknown.isEmpty()) {

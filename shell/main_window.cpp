@@ -8,12 +8,12 @@
 #include "settings_store.h"
 #include "traffic_monitor.h"
 #include "ui_timer.h"
+#include "window_place.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,10 +65,7 @@ void frmMain::Show() {
     if (!loaded_) {
         loaded_ = true;
         Form_Load();
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.center() - QPoint(width() / 2, height() / 2));
-        }
+        window_place::OnScreen(*this);
     }
     show();
     raise();

@@ -6,13 +6,13 @@
 #include "ui_helpers.h"
 #include "ui_timer.h"
 #include "window_hints.h"
+#include "window_place.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QWindow>
 
 using ui::Place;
@@ -72,8 +72,7 @@ frmSplash::frmSplash(QWidget* parent)
     });
 
     Form_Load();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    window_place::OnScreen(*this);
 }
 
 void frmSplash::Form_Load() {

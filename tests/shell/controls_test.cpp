@@ -31,7 +31,8 @@ TEST_F(Controls, TheWheelOverAnUnfocusedListPicksNothing) {
     w.MODEL_X_Click();
     ASSERT_EQ(w.ui().sensor_TYPE->count(), 5);
     w.ui().Slaveaddr->setFocus();
-    for (QComboBox* list : {w.ui().MODEL_X, w.ui().Combt, w.ui().Parity, w.ui().StopBit, w.ui().bt, w.ui().usart_PS}) {
+    for (QComboBox* list : {w.ui().MODEL_X, w.ui().Combt, w.ui().Parity, w.ui().StopBit, w.ui().bt,
+                            w.ui().usart_PS}) {
         SCOPED_TRACE(list->objectName().toStdString());
         const int before = list->currentIndex();
         WheelDown(list);
@@ -95,5 +96,44 @@ TEST_F(Controls, ControlsBelowACaptionSitInsideTheBorder) {
         }
     }
 }
+
+// At 120 and 144 dpi (a device pixel ratio of 1.25 and 1.5) each side of the etched
+// border is one shadow line and one light line, as at 96 dpi; at 192 dpi both are two
+// pixels thick. Counted across the middle row and down the middle column of the frame.
+class FrameLines : public WindowFixture, public testing::WithParamInterface<double> {};
+
+TEST_P(FrameLines, AreDrawnOnceOnEachSide) {
+    frmMain& w = Load();
+    QGroupBox* frame = w.findChildren<QGroupBox*>().first();
+    const qreal ratio = GetParam();
+    const int thick = ratio >= 2 ? 2 : 1;
+    QImage image((QSizeF(frame->size()) * ratio).toSize(), QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    frame->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QRgb shadow = frame->palette().color(QPalette::Active, QPalette::Mid).rgb();
+    const QRgb light = frame->palette().color(QPalette::Active, QPalette::Light).rgb();
+    int row[2] = {0, 0};
+    int column[2] = {0, 0};
+    for (int x = 0; x < image.width(); ++x) {
+        const QRgb c = image.pixel(x, image.height() * 2 / 3) | 0xFF000000u;
+        row[0] += c == shadow;
+        row[1] += c == light;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb c = image.pixel(image.width() * 2 / 3, y) | 0xFF000000u;
+        column[0] += c == shadow;
+        column[1] += c == light;
+    }
+    EXPECT_EQ(row[0], 2 * thick) << "shadow pixels across the frame";
+    EXPECT_EQ(row[1], 2 * thick) << "light pixels across the frame";
+    EXPECT_EQ(column[0], 2 * thick) << "shadow pixels down the frame";
+    EXPECT_EQ(column[1], 2 * thick) << "light pixels down the frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FrameLines, testing::Values(1.0, 1.25, 1.5, 2.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return "Ratio" + std::to_string(static_cast<int>(info.param * 100));
+                         });
 
 } // namespace
