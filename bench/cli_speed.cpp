@@ -2,7 +2,8 @@
 // value in one process; the same work as mbpoll does it, pair by pair (one value in one
 // process each, then each block of neighbouring registers in one process each); and the
 // program's own start-up. A pseudo-terminal has no line time, so no figure here is set
-// against one.
+// against one. Given a second tm60ctl (the arm64 one under qemu-user), its read and
+// start-up beside the native ones.
 #include "bench_support.h"
 #include "sim_process.h"
 #include "values.h"
@@ -87,5 +88,22 @@ int main(int argc, char** argv) {
     std::printf("cli.blocks_mbpoll %s\n", bench::Summary(blocksMbpoll).c_str());
     std::printf("cli.blocks_ratio %.2f\n", bench::Median(blocksCtl) / bench::Median(blocksMbpoll));
     std::printf("cli.startup %s\n", bench::Summary(startMs).c_str());
+    if (argc > 2) {
+        const QString other = QString::fromLocal8Bit(argv[2]);
+        QByteArray out, err;
+        bench::RunMs(other, read, &out, &err);
+        if (!out.contains("ch1")) {
+            std::fprintf(stderr, "cli-speed: %s read nothing: %s\n", argv[2], err.constData());
+            return 1;
+        }
+        std::vector<double> otherMs, otherStartMs;
+        for (int i = 0; i < runs; ++i) {
+            otherMs.push_back(bench::RunMs(other, read));
+            otherStartMs.push_back(bench::RunMs(other, {"--version"}));
+        }
+        std::printf("cli.read_other %s\n", bench::Summary(otherMs).c_str());
+        std::printf("cli.read_other_ratio %.2f\n", bench::Median(otherMs) / bench::Median(ctlMs));
+        std::printf("cli.startup_other %s\n", bench::Summary(otherStartMs).c_str());
+    }
     return 0;
 }

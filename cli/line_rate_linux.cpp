@@ -10,10 +10,18 @@ extern "C" int ioctl(int fd, unsigned long request, ...);
 
 namespace cli {
 
+// line_rate_classic.cpp, on the C library's termios.
+bool ClassicLineRateIs(int fd, int rate);
+
 bool SetLineRate(int fd, int rate, std::string& error) {
     termios2 tio{};
     if (ioctl(fd, TCGETS2, &tio) != 0) {
-        error = std::string("the driver has no termios2: ") + std::strerror(errno);
+        // Without termios2 (qemu-user, some old drivers) the rates of the C library's
+        // table, which libmodbus has set, still work; the others cannot be set.
+        const int why = errno;
+        if (ClassicLineRateIs(fd, rate))
+            return true;
+        error = std::string("the driver has no termios2: ") + std::strerror(why);
         return false;
     }
     if (tio.c_ospeed == static_cast<speed_t>(rate) && tio.c_ispeed == tio.c_ospeed)

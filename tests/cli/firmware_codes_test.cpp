@@ -7,8 +7,10 @@
 #include "pty_pair.h"
 #include "sim_process.h"
 
+#ifdef TM60_WITH_WINDOW
 #include <QSettings>
 #include <QStringList>
+#endif
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -208,6 +210,8 @@ TEST(Codes, TheFileIsUnderHomeWithoutXdgConfigHome) {
     EXPECT_EQ(ShownCode(r.out, "restart"), "0x0042") << r.out << r.err;
 }
 
+// The window is not in every build (the arm64 one has none).
+#ifdef TM60_WITH_WINDOW
 // Where the window looks for its settings and where tm60ctl does agree: the window's own
 // reading (a program built under its name) and tm60ctl names, in the same environment and
 // working folder, find the same codes.
@@ -346,5 +350,6 @@ INSTANTIATE_TEST_SUITE_P(
                     IniCase{"Garbage", "\x01\x02[Config\n==\n]]\nRestartCode=0x1234\n"},
                     IniCase{"NoFile", nullptr}),
     [](const testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });
+#endif
 
 } // namespace

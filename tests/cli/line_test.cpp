@@ -6,7 +6,9 @@
 #include "port_lock.h"
 #include "sim_process.h"
 
+#ifdef TM60_WITH_WINDOW
 #include <QSerialPort>
+#endif
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -132,13 +134,6 @@ TEST(Answers, BadCrcAndNoise) {
               AnswerCheck::Garbled);
 }
 
-std::string ProgramName() {
-    char target[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", target, sizeof target - 1);
-    const std::string path(target, n > 0 ? static_cast<std::size_t>(n) : 0);
-    return path.substr(path.rfind('/') + 1);
-}
-
 // Two tm60ctl, or tm60ctl and the window, never share a port.
 class PortAccess : public testing::Test {
 protected:
@@ -157,6 +152,14 @@ TEST_F(PortAccess, ASecondTm60ctlFindsThePortBusy) {
               std::string::npos)
         << r.err;
     EXPECT_TRUE(r.out.empty());
+}
+
+#ifdef TM60_WITH_WINDOW
+std::string ProgramName() {
+    char target[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", target, sizeof target - 1);
+    const std::string path(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return path.substr(path.rfind('/') + 1);
 }
 
 TEST_F(PortAccess, TheWindowsQtLockAndTm60ctlSeeEachOther) {
@@ -197,6 +200,7 @@ TEST_F(PortAccess, ALinkAndItsDeviceShareOneLock) {
     QSerialPort window(QString::fromStdString(device));
     EXPECT_FALSE(window.open(QIODevice::ReadWrite)) << "the window sees the device's lock";
 }
+#endif
 
 TEST_F(PortAccess, AStaleLockIsTakenOverAndRemovedAfter) {
     const std::string lock = cli::LockFilePath(sim.link());

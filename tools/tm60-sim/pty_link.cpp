@@ -106,9 +106,13 @@ bool PtyLink::LineMatches(const LineSetting& line) const {
     if (::tcgetattr(master_, &tio) != 0)
         return true;
     const bool twoStop = (tio.c_cflag & CSTOPB) != 0;
-    // Any rate, those without a constant (56000) too.
-    return ClientRate(master_) == line.baud && twoStop == (line.stopBits == 2) &&
-           ParityMatches(tio, line.parity);
+    // Any rate, those without a constant (56000) too; without termios2 (under
+    // qemu-user) the rates that have one.
+    const int rate = ClientRate(master_);
+    const bool rateMatches =
+        rate >= 0 ? rate == line.baud
+                  : SpeedOf(line.baud) != B0 && cfgetospeed(&tio) == SpeedOf(line.baud);
+    return rateMatches && twoStop == (line.stopBits == 2) && ParityMatches(tio, line.parity);
 }
 
 void PtyLink::WriteAll(const std::uint8_t* data, std::size_t n) const {
