@@ -370,7 +370,7 @@ int ModbusLink::ReadSome(int ms, std::uint8_t* buf, int size, int& err) {
 #endif
 }
 
-void ModbusLink::Recover() {
+std::size_t ModbusLink::Recover() {
     // A babbling line is never silent: after this long the next request goes out anyway.
     const auto timeout = std::chrono::milliseconds(o_.timeoutMs);
     const Clock::time_point giveUp = Clock::now() + 4 * timeout;
@@ -400,6 +400,7 @@ void ModbusLink::Recover() {
         std::fprintf(stderr, "%10.3f drained %zu byte%s before the next request\n", ms, drained,
                      drained == 1 ? "" : "s");
     }
+    return drained;
 }
 
 bool ModbusLink::SendTcp(const ByteArray& pdu, ByteArray& wire, int& err) {
@@ -474,7 +475,8 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
     AnswerCheck last;
     bool answered = false;
     bool busy = false;
-    int late = 0; // TCP: answers to earlier requests
+    int late = 0;            // TCP: answers to earlier requests
+    std::size_t drained = 0; // RTU: bytes that came after a try's time-out
     const std::string to = "address " + std::to_string(q.station) + " on " + where_;
     auto stopped = [&r]() {
         r.status = ExchangeResult::Stopped;
@@ -493,7 +495,7 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
         // byte can: the line is drained first unless that tells. Noise is drained always.
         if (pending_ == Pending::Garbled ||
             (pending_ == Pending::Unanswered && !tcp_ && Confusable(unanswered_, q)))
-            Recover();
+            drained += Recover();
         pending_ = Pending::None;
         WaitForSilence();
         if (StopAsked())
@@ -630,7 +632,10 @@ ExchangeResult ModbusLink::Exchange(const Request& q) {
     }
     r.status = ExchangeResult::NoAnswer;
     r.message = "no answer from " + to + " within " + std::to_string(o_.timeoutMs) + " ms (" +
-                TriesText(tries) + "): check wiring, address and line settings";
+                TriesText(tries) + ")" +
+                (late > 0 || drained > 0
+                     ? ": answers came after the time-out; a longer --timeout may reach the module"
+                     : ": check wiring, address and line settings");
     return r;
 }
 

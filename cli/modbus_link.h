@@ -66,8 +66,8 @@ private:
     void Monitor(const char* direction, const std::uint8_t* bytes, std::size_t n) const;
     void WaitForSilence() const;
     // Waits until the line has been silent for the answer time-out, then flushes it, so
-    // that a late or garbled answer is never read as the next request's.
-    void Recover();
+    // that a late or garbled answer is never read as the next request's; the bytes drained.
+    std::size_t Recover();
     // Whether an answer meant for `earlier` could pass as one for `next`.
     static bool Confusable(const Request& earlier, const Request& next);
     // RTU: reads an answer into rsp (zeroed by the caller) within the time-out: its length,

@@ -68,6 +68,9 @@ TEST_P(LateAnswer, IsNeverTheNextRequestsAnswer) {
     EXPECT_NE(late.status, 0) << late.out;
     EXPECT_FALSE(std::regex_search(late.out, kAnyOffset1)) << late.out << late.err;
     EXPECT_NE(late.err.find("no answer from address 1"), std::string::npos) << late.err;
+    EXPECT_NE(late.err.find("answers came after the time-out; a longer --timeout"),
+              std::string::npos)
+        << late.err;
     // -v says what was thrown away.
     EXPECT_NE(late.err.find(GetParam().tcp ? "dropped 1 late answer" : "drained 7 bytes"),
               std::string::npos)
