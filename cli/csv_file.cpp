@@ -82,27 +82,34 @@ std::string CsvFile::Header(const std::vector<std::string>& columns) {
     return Join(header);
 }
 
-std::unique_ptr<CsvFile> CsvFile::Open(const std::string& path, bool append,
-                                       const std::vector<std::string>& columns, int& status) {
-    std::vector<std::string> header{"time", "address"};
-    header.insert(header.end(), columns.begin(), columns.end());
-    header.push_back("error");
+int CsvFile::OpenToAdd(const std::string& path, bool append, bool& regular, int& status) {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     // A device or a pipe is a stream: nothing there to overwrite or to go on with.
-    const bool regular = !exists || S_ISREG(st.st_mode);
+    regular = !exists || S_ISREG(st.st_mode);
     if (exists && regular && !append) {
         Error(path + " exists; add --append to go on with it, or give another file");
         status = kUsage;
-        return nullptr;
+        return -1;
     }
     const int fd = ::open(path.c_str(),
                           (regular ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | kOpenBinary, 0666);
     if (fd < 0) {
         WriteFailed(path, errno);
         status = kOutputFailed;
-        return nullptr;
     }
+    return fd;
+}
+
+std::unique_ptr<CsvFile> CsvFile::Open(const std::string& path, bool append,
+                                       const std::vector<std::string>& columns, int& status) {
+    std::vector<std::string> header{"time", "address"};
+    header.insert(header.end(), columns.begin(), columns.end());
+    header.push_back("error");
+    bool regular = true;
+    const int fd = CsvFile::OpenToAdd(path, append, regular, status);
+    if (fd < 0)
+        return nullptr;
     std::unique_ptr<CsvFile> file(new CsvFile(path, fd));
     std::string first;
     bool endsInNewline = true;

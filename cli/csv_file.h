@@ -31,6 +31,11 @@ public:
     // The header line of `columns`: time,address,...,error.
     static std::string Header(const std::vector<std::string>& columns);
 
+    // Opens a log to add rows to: a new file, an existing one with `append`, or a device
+    // or pipe (`regular` false). -1, with the message printed and `status` set, when the
+    // file exists without `append` (2) or cannot be opened (5).
+    static int OpenToAdd(const std::string& path, bool append, bool& regular, int& status);
+
 private:
     CsvFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     bool Fail(int err);

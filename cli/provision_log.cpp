@@ -127,22 +127,10 @@ std::unique_ptr<ProvisionLog> ProvisionLog::Open(const std::string& path, bool a
         }
         return log;
     }
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    // A device or a pipe is a stream: nothing there to overwrite or to go on with.
-    const bool regular = !exists || S_ISREG(st.st_mode);
-    if (exists && regular && !append) {
-        Error(path + " exists; add --append to go on with it, or give another file");
-        status = kUsage;
+    bool regular = true;
+    const int fd = CsvFile::OpenToAdd(path, append, regular, status);
+    if (fd < 0)
         return nullptr;
-    }
-    const int fd = ::open(path.c_str(),
-                          (regular ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | kOpenBinary, 0666);
-    if (fd < 0) {
-        WriteFailed(path, errno);
-        status = kOutputFailed;
-        return nullptr;
-    }
     std::unique_ptr<ProvisionLog> log(new ProvisionLog(path, fd));
     std::string text;
     if (regular) {
