@@ -93,6 +93,9 @@ void LineEmulator::Pump(Direction& d, Clock::time_point now) {
         const ssize_t n = ::read(d.from, buf, sizeof buf);
         if (n <= 0)
             break;
+        // Stamped when read, not when this round began: a byte the tool wrote during the
+        // round would seem to have left it earlier than it did.
+        const Clock::time_point read = Clock::now();
         if (d.toSim)
             CopySetting();
         const auto charTime = std::chrono::duration_cast<Clock::duration>(
@@ -102,7 +105,7 @@ void LineEmulator::Pump(Direction& d, Clock::time_point now) {
             d.queue.emplace_back(d.free, buf[i]);
             if (d.toSim) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                traffic_.push_back({now, buf[i], true});
+                traffic_.push_back({read, buf[i], true});
             }
         }
     }
@@ -111,9 +114,11 @@ void LineEmulator::Pump(Direction& d, Clock::time_point now) {
         ++due;
     for (std::size_t i = 0; i < due; ++i) {
         const std::uint8_t b = d.queue[i].second;
+        // Stamped before the write: the tool may take the byte at once.
+        const Clock::time_point at = Clock::now();
         if (::write(d.to, &b, 1) == 1 && !d.toSim) {
             std::lock_guard<std::mutex> lock(mutex_);
-            traffic_.push_back({Clock::now(), b, false});
+            traffic_.push_back({at, b, false});
         }
     }
     d.queue.erase(d.queue.begin(), d.queue.begin() + static_cast<std::ptrdiff_t>(due));
