@@ -5,6 +5,7 @@
 #include "firmware_codes_in_use.h"
 #include "modbus_link.h"
 #include "output.h"
+#include "planned_write.h"
 #include "provision.h"
 #include "raw.h"
 #include "reset_comm.h"
@@ -83,25 +84,6 @@ int Read(const Options& o) {
         return status;
     Print(o, rows);
     return kDone;
-}
-
-struct PlannedWrite {
-    const ValueInfo* value;
-    protocol::EncodedWrite write;
-    bool unnamedCode = false; // a backup's code without a name, written back as it is
-};
-
-// "written: a, b; not written: c", for a write that ended early.
-std::string WrittenSoFar(const std::vector<PlannedWrite>& writes, std::size_t done) {
-    std::string text = "written: ";
-    for (std::size_t i = 0; i < done; ++i)
-        text += (i ? ", " : "") + std::string(writes[i].value->name);
-    if (done == 0)
-        text += "none";
-    text += "; not written: ";
-    for (std::size_t i = done; i < writes.size(); ++i)
-        text += (i > done ? ", " : "") + std::string(writes[i].value->name);
-    return text;
 }
 
 // Whether a module answers at `address` on o's line.

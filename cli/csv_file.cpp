@@ -33,14 +33,6 @@ std::vector<std::string> Split(const std::string& line) {
     return cells;
 }
 
-bool CutTo(int fd, off_t size) {
-#ifdef _WIN32
-    return ::_chsize_s(fd, size) == 0;
-#else
-    return ::ftruncate(fd, size) == 0;
-#endif
-}
-
 // The first line (without its line end) and whether the file ends in a newline.
 bool ReadHead(int fd, std::string& first, bool& endsInNewline) {
     std::string head;

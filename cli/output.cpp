@@ -90,8 +90,6 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-namespace {
-
 bool SyncFile(int fd) {
 #ifdef _WIN32
     return ::_commit(fd) == 0;
@@ -99,6 +97,16 @@ bool SyncFile(int fd) {
     return ::fsync(fd) == 0;
 #endif
 }
+
+bool CutTo(int fd, off_t size) {
+#ifdef _WIN32
+    return ::_chsize_s(fd, size) == 0;
+#else
+    return ::ftruncate(fd, size) == 0;
+#endif
+}
+
+namespace {
 
 bool Replace(const std::string& from, const std::string& to) {
 #ifdef _WIN32

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 
 namespace cli {
 
@@ -47,6 +48,10 @@ constexpr int kOpenBinary = 0;
 
 // Writes all of `text` to a descriptor; false, with errno set, when it cannot.
 bool WriteAll(int fd, const std::string& text);
+// The descriptor's data on disk; false when the system says it is not.
+bool SyncFile(int fd);
+// Cuts the file back to `size` bytes, as after a write that failed half-way.
+bool CutTo(int fd, off_t size);
 
 // "cannot write FILE: reason" on stderr.
 void WriteFailed(const std::string& file, int err);

@@ -5,6 +5,7 @@
 #include "firmware_codes_in_use.h"
 #include "modbus_link.h"
 #include "output.h"
+#include "planned_write.h"
 #include "provision_log.h"
 #include "stop_signal.h"
 #include "time_text.h"
@@ -115,26 +116,6 @@ std::optional<Golden> ReadGolden(Options& o, int& status) {
     }
     status = kDone;
     return g;
-}
-
-struct PlannedWrite {
-    const ValueInfo* value;
-    protocol::EncodedWrite write;
-};
-
-// "written: a, b; not written: c".
-std::string WrittenSoFar(const std::vector<PlannedWrite>& writes, std::size_t done) {
-    std::string text = "written: ";
-    for (std::size_t i = 0; i < done; ++i)
-        text += (i ? ", " : "") + std::string(writes[i].value->name);
-    if (done == 0)
-        text += "none";
-    if (done < writes.size()) {
-        text += "; not written: ";
-        for (std::size_t i = done; i < writes.size(); ++i)
-            text += (i > done ? ", " : "") + std::string(writes[i].value->name);
-    }
-    return text;
 }
 
 // "10-12, 14".

@@ -54,22 +54,6 @@ bool SplitLine(const std::string& text, std::size_t& at, std::vector<std::string
     return false;
 }
 
-bool Sync(int fd) {
-#ifdef _WIN32
-    return ::_commit(fd) == 0;
-#else
-    return ::fsync(fd) == 0;
-#endif
-}
-
-bool CutTo(int fd, off_t size) {
-#ifdef _WIN32
-    return ::_chsize_s(fd, size) == 0;
-#else
-    return ::ftruncate(fd, size) == 0;
-#endif
-}
-
 LogRow RowOf(const std::vector<std::string>& c) {
     return LogRow{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9]};
 }
@@ -186,7 +170,7 @@ bool ProvisionLog::WriteLine(const std::string& line) {
         return false;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !WriteAll(fd_, line) || !Sync(fd_)) {
+    if (::fstat(fd_, &st) != 0 || !WriteAll(fd_, line) || !SyncFile(fd_)) {
         const int err = errno;
         // No half row for the next run to trip on.
         CutTo(fd_, st.st_size);

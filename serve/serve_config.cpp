@@ -179,6 +179,11 @@ ServeLine LineOf(const YAML::Node& n, const Options& global, std::set<std::strin
     return line;
 }
 
+// "FILE line N", or the file alone where no line is known (0).
+std::string Where(const std::string& path, int line) {
+    return path + (line ? " line " + std::to_string(line) : std::string());
+}
+
 } // namespace
 
 // A file named in a configuration file: relative to that file's folder.
@@ -225,12 +230,9 @@ bool ParseServeConfig(const std::string& text, const std::string& path, const Op
         }
         return true;
     } catch (const Bad& b) {
-        error =
-            path + (b.line ? " line " + std::to_string(b.line) : std::string()) + ": " + b.message;
+        error = Where(path, b.line) + ": " + b.message;
     } catch (const YAML::Exception& e) {
-        error = path +
-                (e.mark.is_null() ? std::string() : " line " + std::to_string(e.mark.line + 1)) +
-                ": not YAML (" + e.msg + ")";
+        error = Where(path, e.mark.is_null() ? 0 : e.mark.line + 1) + ": not YAML (" + e.msg + ")";
     }
     return false;
 }
@@ -292,12 +294,9 @@ bool ParseWebConfig(const std::string& text, const std::string& path, HttpSettin
         }
         return true;
     } catch (const Bad& b) {
-        error =
-            path + (b.line ? " line " + std::to_string(b.line) : std::string()) + ": " + b.message;
+        error = Where(path, b.line) + ": " + b.message;
     } catch (const YAML::Exception& e) {
-        error = path +
-                (e.mark.is_null() ? std::string() : " line " + std::to_string(e.mark.line + 1)) +
-                ": not YAML (" + e.msg + ")";
+        error = Where(path, e.mark.is_null() ? 0 : e.mark.line + 1) + ": not YAML (" + e.msg + ")";
     }
     return false;
 }
