@@ -9,10 +9,6 @@
 #   (run under Xvfb: tests/smoke/with_xvfb.sh)
 set -euo pipefail
 tool=$1 sim=$2 splash_watch=$3 wm=${4:-}
-if [ "$wm" = xfwm4 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  # xfwm4 reads its settings over the session bus and stops without one.
-  exec dbus-run-session -- "$0" "$@"
-fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/tm60-start-XXXXXX")
 pids=()
 tool_pid=
@@ -31,6 +27,20 @@ fail() {
   exit 1
 }
 
+if [ "$wm" = xfwm4 ]; then
+  # xfwm4 reads its settings over a session bus and stops without one. The bus is
+  # this test's own, killed with it, and its output (and that of every service it
+  # starts) goes to a file: a service that outlives the test must not hold the
+  # test's output open. No accessibility bus: nothing here needs one.
+  export NO_AT_BRIDGE=1 GTK_A11Y=none
+  mkfifo "$work/bus"
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" \
+    </dev/null >"$work/bus.log" 2>&1 &
+  pids+=($!)
+  read -r -t 30 DBUS_SESSION_BUS_ADDRESS <"$work/bus" ||
+    fail "the session bus did not start: $(cat "$work/bus.log")"
+  export DBUS_SESSION_BUS_ADDRESS
+fi
 case "$wm" in
   "") ;;
   openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & pids+=($!) ;;
