@@ -1,7 +1,7 @@
-#include "auto_detect.h"
+#include "autodetect/auto_detect.h"
 
-#include "serial_port.h"
-#include "ui_timer.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

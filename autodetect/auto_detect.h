@@ -3,7 +3,7 @@
 // reports each attempt through its four signals.
 #pragma once
 
-#include "frame_codec.h"
+#include "codec/frame_codec.h"
 
 #include <QObject>
 #include <QPointer>

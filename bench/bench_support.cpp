@@ -1,6 +1,6 @@
-#include "bench_support.h"
+#include "bench/bench_support.h"
 
-#include "values.h"
+#include "protocol/values.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -4,9 +4,9 @@
 // program's own start-up. A pseudo-terminal has no line time, so no figure here is set
 // against one. Given a second tm60ctl (the arm64 one under qemu-user), its read and
 // start-up beside the native ones.
-#include "bench_support.h"
-#include "sim_process.h"
-#include "values.h"
+#include "bench/bench_support.h"
+#include "protocol/values.h"
+#include "tests/support/sim_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

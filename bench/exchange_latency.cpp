@@ -8,11 +8,11 @@
 //   overhead  total - (arrival + detection) - 300, each exchange from its own parts:
 //             the response timer's lateness and the decoding and showing
 // and mbpoll's own round trip to the same simulator as the floor.
-#include "bench_support.h"
-#include "line_client.h"
-#include "serial_port.h"
-#include "sim_window.h"
-#include "ui_timer.h"
+#include "bench/bench_support.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
+#include "tests/support/line_client.h"
+#include "tests/support/sim_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Idle cost: the window with its port open, polling every 50 ms, and nothing else to
 // do. CPU share of one core over the period, and resident memory.
-#include "line_client.h"
-#include "process_stats.h"
-#include "sim_window.h"
+#include "tests/support/line_client.h"
+#include "tests/support/process_stats.h"
+#include "tests/support/sim_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 // wire time: read ch1 ch2, a full read of a TM60N, watch samples per second and the time
 // from Ctrl-C to exit, each beside mbpoll and beside the wire time of the frames (the
 // 3.5-character silence before each request included).
-#include "bench_support.h"
-#include "line_emulator.h"
-#include "sim_process.h"
-#include "values.h"
+#include "bench/bench_support.h"
+#include "protocol/values.h"
+#include "tests/support/line_emulator.h"
+#include "tests/support/sim_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

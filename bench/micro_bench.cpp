@@ -3,12 +3,12 @@
 // both when its CRC fails (dropped) and when it passes (decoded and logged). The
 // monitor is shown and the events each step posts (layout, repaint) are processed
 // inside the timed part, as the window does before the user sees the result.
-#include "fake_clock.h"
-#include "fake_serial_library.h"
-#include "request_engine.h"
-#include "serial_port.h"
-#include "traffic_monitor.h"
-#include "ui_timer.h"
+#include "device/request_engine.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
+#include "shell/traffic_monitor.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_serial_library.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // the wire time of the module's frames (the 3.5-character silence before each request
 // included) and beside that plus the one look at a free address, whose answer time-out
 // runs out by design.
-#include "bench_support.h"
-#include "line_emulator.h"
-#include "sim_process.h"
+#include "bench/bench_support.h"
+#include "tests/support/line_emulator.h"
+#include "tests/support/sim_process.h"
 
 #include <QCoreApplication>
 #include <QProcess>

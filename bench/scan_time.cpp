@@ -2,14 +2,14 @@
 // 300 ms after the start, 10 ms between attempts, and for each probe the answer wait
 // (the time-out plus the burst-end allowance); an answer at 9600 adds its arrival (half
 // a 50 ms poll on a pty), the 150 ms quiet-gap detection and the 300 ms take-in.
-#include "auto_detect.h"
-#include "bench_support.h"
-#include "line_client.h"
-#include "main_window.h"
-#include "qt_serial_library.h"
-#include "sim_process.h"
-#include "temporary_settings.h"
-#include "tick_source.h"
+#include "autodetect/auto_detect.h"
+#include "bench/bench_support.h"
+#include "serial/qt_serial_library.h"
+#include "serial/tick_source.h"
+#include "shell/main_window.h"
+#include "tests/support/line_client.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temporary_settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

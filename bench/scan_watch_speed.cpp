@@ -4,9 +4,9 @@
 //   watch  samples a second with --interval 0 at 9600 and 115200 baud (a pseudo-terminal
 //          has no line time, so no wire limit is set against them), and a long watch of
 //          two values at 0.1 s with its memory and CPU
-#include "bench_support.h"
-#include "register_table.h"
-#include "sim_process.h"
+#include "bench/bench_support.h"
+#include "protocol/register_table.h"
+#include "tests/support/sim_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,13 +3,13 @@
 // and beside clients that hold connections open, the time a dead module takes to show
 // on a line of 32, modules a second on a line at 9600 in one frame and in two, and over a
 // serve of 32 modules its memory and its CPU per polled module.
-#include "bench_support.h"
-#include "frame_codec.h"
-#include "http_get.h"
-#include "line_emulator.h"
-#include "metrics_text.h"
-#include "serve_process.h"
-#include "sim_process.h"
+#include "bench/bench_support.h"
+#include "codec/frame_codec.h"
+#include "tests/support/http_get.h"
+#include "tests/support/line_emulator.h"
+#include "tests/support/metrics_text.h"
+#include "tests/support/serve_process.h"
+#include "tests/support/sim_process.h"
 
 #include <atomic>
 #include <chrono>

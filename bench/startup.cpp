@@ -2,14 +2,14 @@
 // 1.5 s (15 ticks of 100 ms). The launcher starts this program again as a child with
 // its monotonic clock reading; the child runs the program's own start sequence and
 // reports when the main window is visible. The load probes ports 1 to 100.
-#include "bench_support.h"
-#include "line_client.h"
-#include "module1.h"
-#include "qt_serial_library.h"
-#include "sim_process.h"
-#include "splash_screen.h"
-#include "temporary_settings.h"
-#include "tick_source.h"
+#include "bench/bench_support.h"
+#include "serial/qt_serial_library.h"
+#include "serial/tick_source.h"
+#include "shell/module1.h"
+#include "shell/splash_screen.h"
+#include "tests/support/line_client.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temporary_settings.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "answer_check.h"
+#include "cli/answer_check.h"
 
 namespace cli {
 

@@ -1,7 +1,7 @@
 // The one check of an answer against its request: station, function, count or echo, CRC.
 #pragma once
 
-#include "request.h"
+#include "protocol/request.h"
 
 #include <cstddef>
 #include <cstdint>

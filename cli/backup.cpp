@@ -1,7 +1,7 @@
-#include "backup.h"
+#include "cli/backup.h"
 
-#include "options.h"
-#include "values.h"
+#include "cli/options.h"
+#include "protocol/values.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // tm60ctl's commands: each runs against an open line and returns the exit status.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace cli {
 

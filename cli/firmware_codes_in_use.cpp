@@ -1,7 +1,7 @@
-#include "firmware_codes_in_use.h"
+#include "cli/firmware_codes_in_use.h"
 
-#include "output.h"
-#include "window_settings.h"
+#include "cli/output.h"
+#include "cli/window_settings.h"
 
 #include <cstdio>
 

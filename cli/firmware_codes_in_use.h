@@ -2,9 +2,9 @@
 // --reset-code win over the window's settings, which win over the defaults.
 #pragma once
 
-#include "firmware_codes.h"
-#include "modbus_link.h"
-#include "options.h"
+#include "cli/modbus_link.h"
+#include "cli/options.h"
+#include "protocol/firmware_codes.h"
 
 #include <string>
 

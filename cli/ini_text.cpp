@@ -1,6 +1,6 @@
-#include "ini_text.h"
+#include "cli/ini_text.h"
 
-#include "frame_codec.h"
+#include "codec/frame_codec.h"
 
 #include <cstdlib>
 #include <vector>

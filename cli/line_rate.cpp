@@ -1,6 +1,6 @@
-#include "line_rate.h"
+#include "cli/line_rate.h"
 
-#include "register_table.h"
+#include "protocol/register_table.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // termios2 lives in the kernel's headers, which clash with the C library's <termios.h>.
-#include "line_rate.h"
+#include "cli/line_rate.h"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>

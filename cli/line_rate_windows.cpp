@@ -1,4 +1,4 @@
-#include "line_rate.h"
+#include "cli/line_rate.h"
 
 namespace cli {
 

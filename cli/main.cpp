@@ -1,7 +1,7 @@
 // tm60ctl: the TM60 module from the command line, for scripts and production lines.
-#include "commands.h"
-#include "options.h"
-#include "output.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "cli/output.h"
 
 int main(int argc, char** argv) {
     cli::PrepareOutput();

@@ -1,10 +1,10 @@
-#include "modbus_link.h"
+#include "cli/modbus_link.h"
 
-#include "answer_check.h"
-#include "line_rate.h"
-#include "port_lock.h"
-#include "stop_signal.h"
-#include "system_error.h"
+#include "cli/answer_check.h"
+#include "cli/line_rate.h"
+#include "cli/port_lock.h"
+#include "cli/stop_signal.h"
+#include "cli/system_error.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,9 +3,9 @@
 // against the request in one place whichever transport carried it.
 #pragma once
 
-#include "options.h"
-#include "port_name.h"
-#include "request.h" // protocol/
+#include "cli/options.h"
+#include "cli/port_name.h"
+#include "protocol/request.h" // protocol/
 
 #include <chrono>
 #include <cstdint>

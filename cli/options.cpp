@@ -1,11 +1,11 @@
-#include "options.h"
+#include "cli/options.h"
 
-#include "exit_status.h"
-#include "firmware_codes.h"
-#include "line_rate.h"
-#include "output.h"
-#include "port_name.h"
-#include "register_table.h"
+#include "cli/exit_status.h"
+#include "cli/line_rate.h"
+#include "cli/output.h"
+#include "cli/port_name.h"
+#include "protocol/firmware_codes.h"
+#include "protocol/register_table.h"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "output.h"
+#include "cli/output.h"
 
-#include "exit_status.h"
+#include "cli/exit_status.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "planned_write.h"
+#include "cli/planned_write.h"
 
 namespace cli {
 

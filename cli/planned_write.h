@@ -2,7 +2,7 @@
 // the values it covered.
 #pragma once
 
-#include "values.h"
+#include "protocol/values.h"
 
 #include <cstddef>
 #include <string>

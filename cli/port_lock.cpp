@@ -1,4 +1,4 @@
-#include "port_lock.h"
+#include "cli/port_lock.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 // On Windows a COM port opens exclusively by itself: a held port fails the open with
 // ERROR_ACCESS_DENIED, which the link reports as busy.
-#include "port_lock.h"
+#include "cli/port_lock.h"
 
 namespace cli {
 

@@ -1,4 +1,4 @@
-#include "port_name.h"
+#include "cli/port_name.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // COMn as the window numbers it: the shared port table, TM60_PORTS included.
-#include "port_table.h"
-#include "port_name.h"
+#include "serial/ports/port_table.h"
+#include "cli/port_name.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 // COMn on Windows is the system's own COMn; numbers from 10 up need the \\.\ prefix to
 // open, and the prefix does no harm below.
-#include "port_name.h"
+#include "cli/port_name.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // got which address.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace cli {
 

@@ -1,9 +1,9 @@
-#include "provision_log.h"
+#include "cli/provision_log.h"
 
-#include "csv_file.h"
-#include "exit_status.h"
-#include "output.h"
-#include "value_io.h"
+#include "cli/csv_file.h"
+#include "cli/exit_status.h"
+#include "cli/output.h"
+#include "cli/value_io.h"
 
 #include <cerrno>
 #include <fcntl.h>

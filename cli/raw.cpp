@@ -1,11 +1,11 @@
-#include "raw.h"
+#include "cli/raw.h"
 
-#include "exit_status.h"
-#include "modbus_link.h"
-#include "output.h"
-#include "request.h"
-#include "stop_signal.h"
-#include "value_io.h"
+#include "cli/exit_status.h"
+#include "cli/modbus_link.h"
+#include "cli/output.h"
+#include "cli/stop_signal.h"
+#include "cli/value_io.h"
+#include "protocol/request.h"
 
 #include <cerrno>
 #include <cstdio>

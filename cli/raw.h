@@ -2,7 +2,7 @@
 // the same line, lock and error paths as every other command.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace cli {
 

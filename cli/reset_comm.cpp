@@ -1,13 +1,13 @@
-#include "reset_comm.h"
+#include "cli/reset_comm.h"
 
-#include "exit_status.h"
-#include "firmware_codes_in_use.h"
-#include "modbus_link.h"
-#include "output.h"
-#include "stop_signal.h"
-#include "value_io.h"
-#include "values.h"
-#include "writes.h"
+#include "cli/exit_status.h"
+#include "cli/firmware_codes_in_use.h"
+#include "cli/modbus_link.h"
+#include "cli/output.h"
+#include "cli/stop_signal.h"
+#include "cli/value_io.h"
+#include "protocol/values.h"
+#include "protocol/writes.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // 2 s of power-up; then what is true is found out rather than claimed.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace cli {
 

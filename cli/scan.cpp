@@ -1,14 +1,14 @@
-#include "scan.h"
+#include "cli/scan.h"
 
-#include "line_rate.h"
+#include "cli/line_rate.h"
 
-#include "exit_status.h"
-#include "modbus_link.h"
-#include "output.h"
-#include "port_name.h"
-#include "stop_signal.h"
-#include "time_text.h"
-#include "values.h"
+#include "cli/exit_status.h"
+#include "cli/modbus_link.h"
+#include "cli/output.h"
+#include "cli/port_name.h"
+#include "cli/stop_signal.h"
+#include "cli/time_text.h"
+#include "protocol/values.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // tm60ctl scan: every port in parallel, each through its rates, parities and addresses.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace cli {
 

@@ -1,8 +1,8 @@
-#include "serve_program.h"
+#include "cli/serve_program.h"
 
-#include "exit_status.h"
-#include "output.h"
-#include "value_io.h"
+#include "cli/exit_status.h"
+#include "cli/output.h"
+#include "cli/value_io.h"
 
 #include <cerrno>
 #include <cstring>

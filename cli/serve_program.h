@@ -2,7 +2,7 @@
 // loads prometheus-cpp and its web server at start-up.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace cli {
 

@@ -1,4 +1,4 @@
-#include "system_error.h"
+#include "cli/system_error.h"
 
 #include <cstring>
 #include <modbus.h>

@@ -1,4 +1,4 @@
-#include "time_text.h"
+#include "cli/time_text.h"
 
 #include <cstdio>
 #include <ctime>

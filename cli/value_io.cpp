@@ -1,7 +1,7 @@
-#include "value_io.h"
+#include "cli/value_io.h"
 
-#include "exit_status.h"
-#include "output.h"
+#include "cli/exit_status.h"
+#include "cli/output.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // reads that fetch them (neighbouring registers in one frame), and their JSON.
 #pragma once
 
-#include "modbus_link.h"
-#include "options.h"
-#include "values.h"
+#include "cli/modbus_link.h"
+#include "cli/options.h"
+#include "protocol/values.h"
 
 #include <cstdint>
 #include <map>

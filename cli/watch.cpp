@@ -1,12 +1,12 @@
-#include "watch.h"
+#include "cli/watch.h"
 
-#include "csv_file.h"
-#include "exit_status.h"
-#include "output.h"
-#include "schedule.h"
-#include "stop_signal.h"
-#include "time_text.h"
-#include "value_io.h"
+#include "cli/csv_file.h"
+#include "cli/exit_status.h"
+#include "cli/output.h"
+#include "cli/schedule.h"
+#include "cli/stop_signal.h"
+#include "cli/time_text.h"
+#include "cli/value_io.h"
 
 #include <algorithm>
 #include <chrono>

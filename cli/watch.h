@@ -2,7 +2,7 @@
 // or Ctrl-C, to the terminal and a CSV file, through faults and unplugged adapters.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace cli {
 

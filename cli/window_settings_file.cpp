@@ -1,6 +1,6 @@
-#include "window_settings.h"
+#include "cli/window_settings.h"
 
-#include "ini_text.h"
+#include "cli/ini_text.h"
 
 #include <cstdlib>
 #include <fstream>

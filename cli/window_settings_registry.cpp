@@ -1,4 +1,4 @@
-#include "window_settings.h"
+#include "cli/window_settings.h"
 
 #include <windows.h>
 

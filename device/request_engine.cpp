@@ -1,8 +1,8 @@
-#include "request_engine.h"
+#include "device/request_engine.h"
 
-#include "serial_port.h"
-#include "ui_timer.h"
-#include "writes.h"
+#include "protocol/writes.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
 
 Q_LOGGING_CATEGORY(lcEngine, "tm60.engine", QtWarningMsg)
 

@@ -5,10 +5,10 @@
 // it.
 #pragma once
 
-#include "firmware_codes.h"
-#include "frame_codec.h"
-#include "reads.h"
-#include "request.h"
+#include "codec/frame_codec.h"
+#include "protocol/firmware_codes.h"
+#include "protocol/reads.h"
+#include "protocol/request.h"
 
 #include <QLoggingCategory>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "field_text.h"
+#include "protocol/field_text.h"
 
-#include "frame_codec.h"
+#include "codec/frame_codec.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "firmware_codes.h"
+#include "protocol/firmware_codes.h"
 
-#include "frame_codec.h"
+#include "codec/frame_codec.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "models.h"
+#include "protocol/models.h"
 
 namespace protocol {
 

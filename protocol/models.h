@@ -2,7 +2,7 @@
 // model rules the reads and writes follow.
 #pragma once
 
-#include "register_table.h"
+#include "protocol/register_table.h"
 
 #include <vector>
 

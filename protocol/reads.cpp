@@ -1,6 +1,6 @@
-#include "reads.h"
+#include "protocol/reads.h"
 
-#include "models.h"
+#include "protocol/models.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // the click; its answer is decoded by what the request asked for.
 #pragma once
 
-#include "frame_codec.h"
-#include "register_table.h"
-#include "request.h"
+#include "codec/frame_codec.h"
+#include "protocol/register_table.h"
+#include "protocol/request.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "register_table.h"
+#include "protocol/register_table.h"
 
 #include <cctype>
 #include <cstdlib>

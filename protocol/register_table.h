@@ -4,8 +4,8 @@
 // place where a register address, a request code or a code-table entry is spelled.
 #pragma once
 
-#include "firmware_codes.h"
-#include "value_row.h"
+#include "protocol/firmware_codes.h"
+#include "protocol/value_row.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // text; the line takes its bytes.
 #pragma once
 
-#include "frame_codec.h"
-#include "register_table.h"
+#include "codec/frame_codec.h"
+#include "protocol/register_table.h"
 
 #include <cstdint>
 #include <vector>

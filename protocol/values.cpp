@@ -1,7 +1,7 @@
-#include "values.h"
+#include "protocol/values.h"
 
-#include "field_text.h"
-#include "models.h"
+#include "protocol/field_text.h"
+#include "protocol/models.h"
 
 #include <cctype>
 #include <cstdint>

@@ -4,9 +4,9 @@
 // and the window cannot disagree.
 #pragma once
 
-#include "reads.h"
-#include "register_table.h"
-#include "writes.h"
+#include "protocol/reads.h"
+#include "protocol/register_table.h"
+#include "protocol/writes.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "writes.h"
+#include "protocol/writes.h"
 
-#include "field_text.h"
-#include "models.h"
+#include "protocol/field_text.h"
+#include "protocol/models.h"
 
 namespace protocol {
 

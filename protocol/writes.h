@@ -3,10 +3,10 @@
 // a request or a typed error out.
 #pragma once
 
-#include "firmware_codes.h"
-#include "frame_codec.h"
-#include "register_table.h"
-#include "request.h"
+#include "codec/frame_codec.h"
+#include "protocol/firmware_codes.h"
+#include "protocol/register_table.h"
+#include "protocol/request.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // Line-setting tables: the rates the serial library knows, by baud code (the index).
 #pragma once
 
-#include "serial_library.h"
+#include "serial/serial_library.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "qt_serial_library.h"
+#include "serial/qt_serial_library.h"
 
-#include "line_tables.h"
-#include "port_table.h"
+#include "serial/line_tables.h"
+#include "serial/ports/port_table.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

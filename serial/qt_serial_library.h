@@ -1,7 +1,7 @@
 // The serial library over Qt SerialPort. COMn is entry n of the port table (port_table.h).
 #pragma once
 
-#include "serial_library.h"
+#include "serial/serial_library.h"
 
 #include <QString>
 #include <QStringList>

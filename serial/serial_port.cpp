@@ -1,7 +1,7 @@
-#include "serial_port.h"
+#include "serial/serial_port.h"
 
-#include "line_tables.h"
-#include "ui_timer.h"
+#include "serial/line_tables.h"
+#include "serial/ui_timer.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 // raises OnComm once a received burst is followed by more than QuietGap ms of silence.
 #pragma once
 
-#include "frame_codec.h"
-#include "serial_library.h"
-#include "tick_source.h"
+#include "codec/frame_codec.h"
+#include "serial/serial_library.h"
+#include "serial/tick_source.h"
 
 #include <QObject>
 #include <QPointer>

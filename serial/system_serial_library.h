@@ -2,9 +2,9 @@
 #pragma once
 
 #ifdef _WIN32
-#include "win32_serial_library.h"
+#include "serial/win32_serial_library.h"
 using SystemSerialLibrary = Win32SerialLibrary;
 #else
-#include "qt_serial_library.h"
+#include "serial/qt_serial_library.h"
 using SystemSerialLibrary = QtSerialLibrary;
 #endif

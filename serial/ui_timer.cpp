@@ -1,4 +1,4 @@
-#include "ui_timer.h"
+#include "serial/ui_timer.h"
 
 UiTimer::UiTimer(QObject* parent, bool enabled, int intervalMs)
     : QObject(parent), enabled_(enabled), interval_(intervalMs) {

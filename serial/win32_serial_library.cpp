@@ -1,6 +1,6 @@
-#include "win32_serial_library.h"
+#include "serial/win32_serial_library.h"
 
-#include "line_tables.h"
+#include "serial/line_tables.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // (\\.\COMn), opened for exclusive use.
 #pragma once
 
-#include "serial_library.h"
+#include "serial/serial_library.h"
 
 #include <map>
 

@@ -1,9 +1,9 @@
 // tm60ctl-serve: what `tm60ctl serve` runs, with tm60ctl's own command line.
-#include "exit_status.h"
-#include "options.h"
-#include "output.h"
-#include "serve.h"
-#include "value_io.h"
+#include "cli/exit_status.h"
+#include "cli/options.h"
+#include "cli/output.h"
+#include "cli/value_io.h"
+#include "serve/serve.h"
 
 int main(int argc, char** argv) {
     cli::PrepareOutput();

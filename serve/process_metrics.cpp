@@ -1,4 +1,4 @@
-#include "process_metrics.h"
+#include "serve/process_metrics.h"
 
 #include <chrono>
 #include <dirent.h>

@@ -1,13 +1,13 @@
-#include "serve.h"
+#include "serve/serve.h"
 
-#include "exit_status.h"
-#include "http_server.h"
-#include "process_metrics.h"
-#include "serve_config.h"
-#include "serve_line.h"
-#include "serve_metrics.h"
-#include "stop_signal.h"
-#include "value_io.h"
+#include "cli/exit_status.h"
+#include "cli/stop_signal.h"
+#include "cli/value_io.h"
+#include "serve/http_server.h"
+#include "serve/process_metrics.h"
+#include "serve/serve_config.h"
+#include "serve/serve_line.h"
+#include "serve/serve_metrics.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // samples to Prometheus over HTTP. It only reads.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace cli {
 

@@ -1,7 +1,7 @@
-#include "serve_config.h"
+#include "serve/serve_config.h"
 
-#include "register_table.h"
-#include "value_io.h"
+#include "cli/value_io.h"
+#include "protocol/register_table.h"
 
 #include <cmath>
 #include <fstream>

@@ -2,9 +2,9 @@
 // and the lines with their settings and named modules.
 #pragma once
 
-#include "http_server.h"
-#include "options.h"
-#include "serve_line.h"
+#include "cli/options.h"
+#include "serve/http_server.h"
+#include "serve/serve_line.h"
 
 #include <string>
 #include <vector>

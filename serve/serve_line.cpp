@@ -1,6 +1,6 @@
-#include "serve_line.h"
+#include "serve/serve_line.h"
 
-#include "register_table.h"
+#include "protocol/register_table.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // it listens on.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "serve_metrics.h"
+#include "serve/serve_metrics.h"
 
 namespace cli {
 

@@ -1,4 +1,4 @@
-#include "caption_frame.h"
+#include "shell/caption_frame.h"
 
 #include <QPainter>
 #include <algorithm>

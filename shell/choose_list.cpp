@@ -1,4 +1,4 @@
-#include "choose_list.h"
+#include "shell/choose_list.h"
 
 #include <QWheelEvent>
 

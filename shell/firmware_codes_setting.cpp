@@ -1,7 +1,7 @@
-#include "firmware_codes_setting.h"
+#include "shell/firmware_codes_setting.h"
 
-#include "request_engine.h"
-#include "settings_store.h"
+#include "device/request_engine.h"
+#include "shell/settings_store.h"
 
 namespace settings {
 

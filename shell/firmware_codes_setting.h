@@ -1,7 +1,7 @@
 // The module's restart and communication-reset codes from the settings group "Config".
 #pragma once
 
-#include "firmware_codes.h"
+#include "protocol/firmware_codes.h"
 
 namespace settings {
 

@@ -1,4 +1,4 @@
-#include "graphical_session.h"
+#include "shell/graphical_session.h"
 
 #include <QByteArray>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // The tm60tool executable: --help and --version without a display, the language, the
 // real serial layer and clock, then the start sequence.
-#include "command_line.h"
-#include "graphical_session.h"
-#include "language.h"
-#include "module1.h"
-#include "settings_store.h"
-#include "system_serial_library.h"
-#include "tick_source.h"
+#include "serial/system_serial_library.h"
+#include "serial/tick_source.h"
+#include "shell/command_line.h"
+#include "shell/graphical_session.h"
+#include "shell/language.h"
+#include "shell/module1.h"
+#include "shell/settings_store.h"
 
 #include <cstdio>
 #ifdef _WIN32

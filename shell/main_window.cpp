@@ -1,14 +1,14 @@
-#include "main_window.h"
+#include "shell/main_window.h"
 
-#include "auto_detect.h"
-#include "firmware_codes_setting.h"
-#include "maker_info.h"
-#include "request_engine.h"
-#include "serial_port.h"
-#include "settings_store.h"
-#include "traffic_monitor.h"
-#include "ui_timer.h"
-#include "window_place.h"
+#include "autodetect/auto_detect.h"
+#include "device/request_engine.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
+#include "shell/firmware_codes_setting.h"
+#include "shell/maker_info.h"
+#include "shell/settings_store.h"
+#include "shell/traffic_monitor.h"
+#include "shell/window_place.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -3,10 +3,10 @@
 // wires.
 #pragma once
 
-#include "frame_codec.h"
-#include "main_window_ui.h"
-#include "reads.h"
-#include "writes.h"
+#include "codec/frame_codec.h"
+#include "protocol/reads.h"
+#include "protocol/writes.h"
+#include "shell/main_window_ui.h"
 
 #include <QMessageBox>
 #include <QPointer>

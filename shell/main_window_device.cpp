@@ -1,10 +1,10 @@
 // The main window's device handlers and its one binding table: each button to its
 // operation, each decoded value to its control.
-#include "field_text.h"
-#include "main_window.h"
-#include "models.h"
-#include "request_engine.h"
-#include "traffic_monitor.h"
+#include "device/request_engine.h"
+#include "protocol/field_text.h"
+#include "protocol/models.h"
+#include "shell/main_window.h"
+#include "shell/traffic_monitor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The controls of the main window, their captions, lists, tooltips, places and fonts.
-#include "caption_frame.h"
-#include "choose_list.h"
-#include "main_window.h"
-#include "register_table.h"
-#include "ui_helpers.h"
-#include "ui_timer.h"
+#include "protocol/register_table.h"
+#include "serial/ui_timer.h"
+#include "shell/caption_frame.h"
+#include "shell/choose_list.h"
+#include "shell/main_window.h"
+#include "shell/ui_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

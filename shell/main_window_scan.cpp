@@ -1,11 +1,11 @@
 // The auto search: starts the detector on the window's port object and Timer1 and
 // reports each attempt in the monitor.
-#include "main_window.h"
+#include "shell/main_window.h"
 
-#include "auto_detect.h"
-#include "request_engine.h"
-#include "serial_port.h"
-#include "ui_timer.h"
+#include "autodetect/auto_detect.h"
+#include "device/request_engine.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "module1.h"
+#include "shell/module1.h"
 
-#include "splash_screen.h"
+#include "shell/splash_screen.h"
 
 namespace Module1 {
 

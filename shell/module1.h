@@ -2,7 +2,7 @@
 // window. The program ends when its last window closes.
 #pragma once
 
-#include "main_window.h"
+#include "shell/main_window.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "open_file.h"
+#include "shell/open_file.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "splash_screen.h"
+#include "shell/splash_screen.h"
 
-#include "caption_frame.h"
-#include "maker_info.h"
-#include "open_file.h"
-#include "ui_helpers.h"
-#include "ui_timer.h"
-#include "window_hints.h"
-#include "window_place.h"
+#include "serial/ui_timer.h"
+#include "shell/caption_frame.h"
+#include "shell/maker_info.h"
+#include "shell/open_file.h"
+#include "shell/ui_helpers.h"
+#include "shell/window_hints.h"
+#include "shell/window_place.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "traffic_monitor.h"
+#include "shell/traffic_monitor.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "window_hints.h"
+#include "shell/window_hints.h"
 
 namespace window_hints {
 

@@ -1,4 +1,4 @@
-#include "port_table.h"
+#include "serial/ports/port_table.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,12 +1,12 @@
 // The detector on the scripted library, with virtual time: each attempt, its wait and
 // where the scan ends.
-#include "auto_detect.h"
-#include "fake_clock.h"
-#include "fake_serial_library.h"
-#include "scripted_peer.h"
-#include "serial_port.h"
-#include "ui_timer.h"
-#include "virtual_timers.h"
+#include "autodetect/auto_detect.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_serial_library.h"
+#include "tests/support/scripted_peer.h"
+#include "tests/support/virtual_timers.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // tm60ctl's requests on the wire, command by command, against a recorded list: a change
 // inside the tool must not change one byte it sends. The simulator logs every request it
 // receives. With TM60_RECORD_FRAMES set to a file, the test writes the list there instead.
-#include "ctl_run.h"
-#include "sim_process.h"
+#include "tests/cli/ctl_run.h"
+#include "tests/support/sim_process.h"
 
 #include <cstdio>
 #include <cstdlib>

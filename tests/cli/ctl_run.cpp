@@ -1,4 +1,4 @@
-#include "ctl_run.h"
+#include "tests/cli/ctl_run.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,11 +1,11 @@
 // tm60ctl's restart and communication-reset codes: from the window's settings file, from
 // its options, the options winning, a bad value falling back to the default, and a
 // module with other codes refusing the defaults with a message that says what to change.
-#include "ctl_run.h"
-#include "firmware_codes.h"
-#include "frame_codec.h"
-#include "pty_pair.h"
-#include "sim_process.h"
+#include "codec/frame_codec.h"
+#include "protocol/firmware_codes.h"
+#include "tests/cli/ctl_run.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/sim_process.h"
 
 #ifdef TM60_WITH_WINDOW
 #include <QSettings>

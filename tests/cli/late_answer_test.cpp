@@ -1,10 +1,10 @@
 // An answer that comes after its time-out is never taken for the next request's answer:
 // over Modbus TCP the transaction id tells them apart, over RTU the line is drained
 // until it has been silent for the time-out before the next request goes out.
-#include "ctl_child.h"
-#include "ctl_run.h"
-#include "line_emulator.h"
-#include "sim_process.h"
+#include "tests/cli/ctl_run.h"
+#include "tests/support/ctl_child.h"
+#include "tests/support/line_emulator.h"
+#include "tests/support/sim_process.h"
 
 #include <gtest/gtest.h>
 #include <regex>

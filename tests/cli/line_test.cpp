@@ -1,10 +1,10 @@
 // tm60ctl's line: each answer judged against its request, the port taken as the window's
 // Qt SerialPort takes it, the frames of -v as they went over the wire.
-#include "answer_check.h"
-#include "ctl_child.h"
-#include "ctl_run.h"
-#include "port_lock.h"
-#include "sim_process.h"
+#include "cli/answer_check.h"
+#include "cli/port_lock.h"
+#include "tests/cli/ctl_run.h"
+#include "tests/support/ctl_child.h"
+#include "tests/support/sim_process.h"
 
 #ifdef TM60_WITH_WINDOW
 #include <QSerialPort>

@@ -1,9 +1,9 @@
 // tm60ctl through the line emulator, where bytes take their real time: the emulator
 // carries each character in its time, and tm60ctl keeps 3.5 characters of silence
 // (1.75 ms above 19200 baud) before every request.
-#include "ctl_run.h"
-#include "line_emulator.h"
-#include "sim_process.h"
+#include "tests/cli/ctl_run.h"
+#include "tests/support/line_emulator.h"
+#include "tests/support/sim_process.h"
 
 #include <cctype>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // A success is the module's own, not another module's of the line: a restored address
 // that another module answers at, a reset module that another one at the defaults stands
 // in for, a module that took its new address though the echo came garbled.
-#include "ctl_child.h"
-#include "ctl_run.h"
-#include "sim_process.h"
+#include "tests/cli/ctl_run.h"
+#include "tests/support/ctl_child.h"
+#include "tests/support/sim_process.h"
 
 #include <fstream>
 #include <future>

@@ -1,9 +1,9 @@
 // tm60ctl's output when it cannot be written: a full device, a file-size limit, a
 // reader of stdout that has gone. Nothing is reported as done that was not written, no
 // half row or half file is left, and a closed pipe ends the command quietly.
-#include "ctl_child.h"
-#include "ctl_run.h"
-#include "sim_process.h"
+#include "tests/cli/ctl_run.h"
+#include "tests/support/ctl_child.h"
+#include "tests/support/sim_process.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -1,10 +1,10 @@
 // tm60ctl provision against the simulator playing a jig (one module at a time, found at
 // address 0) and a live bus (modules join at address 1): the addresses given, the log,
 // known modules, taken addresses, failures, runs stopped and started again.
-#include "ctl_child.h"
-#include "ctl_run.h"
-#include "provision_log.h"
-#include "sim_process.h"
+#include "cli/provision_log.h"
+#include "tests/cli/ctl_run.h"
+#include "tests/support/ctl_child.h"
+#include "tests/support/sim_process.h"
 
 #include <algorithm>
 #include <csignal>

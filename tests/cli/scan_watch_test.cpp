@@ -1,9 +1,9 @@
 // tm60ctl scan and watch against tm60-sim processes on ptys: modules found among silent
 // ports and several on one line, Ctrl-C, faults, an unplugged adapter, the CSV file.
-#include "ctl_child.h"
-#include "port_lock.h"
-#include "pty_pair.h"
-#include "sim_process.h"
+#include "cli/port_lock.h"
+#include "tests/support/ctl_child.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/sim_process.h"
 
 #include <algorithm>
 #include <chrono>

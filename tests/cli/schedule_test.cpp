@@ -1,5 +1,5 @@
 // watch's schedule on delivered times: the next sample is the first tick after now.
-#include "schedule.h"
+#include "cli/schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // serve's HTTP side and its frames on the line: scrapes beside clients that hold
 // connections open, a cap per client address, IPv6, a module's values in one frame (two
 // for a module that refuses it), and the stop signals in every state of a line.
-#include "frame_codec.h"
-#include "http_get.h"
-#include "metrics_text.h"
-#include "pty_pair.h"
-#include "serve_process.h"
-#include "sim_process.h"
+#include "codec/frame_codec.h"
+#include "tests/support/http_get.h"
+#include "tests/support/metrics_text.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/serve_process.h"
+#include "tests/support/sim_process.h"
 
 #include <algorithm>
 #include <atomic>
@@ -279,10 +279,14 @@ TEST(ServeFrames, ABusyAnswerToTheOneFrameIsNoRefusal) {
     RefusingModule module(true);
     ServeProcess serve({"--line", module.path() + "=3", "--interval", "0.1", "-m", "N"});
     ASSERT_TRUE(serve.WaitUntilServing()) << serve.Log();
-    ASSERT_TRUE(ScrapeUntil(serve, [](const std::vector<MetricSample>& s) {
-        const auto ok = Select(s, "tm60_polls_total", {{"result", "ok"}});
-        return !ok.empty() && ok[0].value >= 3;
-    }, std::chrono::seconds(5))) << serve.Log() << serve.Scrape();
+    ASSERT_TRUE(ScrapeUntil(
+        serve,
+        [](const std::vector<MetricSample>& s) {
+            const auto ok = Select(s, "tm60_polls_total", {{"result", "ok"}});
+            return !ok.empty() && ok[0].value >= 3;
+        },
+        std::chrono::seconds(5)))
+        << serve.Log() << serve.Scrape();
     EXPECT_EQ(Metric(serve, "tm60_temperature_celsius", {{"channel", "1"}}), 40.3);
     EXPECT_EQ(module.narrowReads.load(), 0);
     EXPECT_GE(module.wideReads.load(), 4);

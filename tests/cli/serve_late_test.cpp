@@ -1,8 +1,8 @@
 // serve against a module whose answers come after the time-out: each poll is a time-out,
 // never another request's answer served as a value.
-#include "metrics_text.h"
-#include "serve_process.h"
-#include "sim_process.h"
+#include "tests/support/metrics_text.h"
+#include "tests/support/serve_process.h"
+#include "tests/support/sim_process.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,10 +1,10 @@
 // tm60ctl serve under a real Prometheus (Debian's), scraping every second: four lines of
 // eight simulated modules each, a sensor error switched on, a simulator killed and
 // started again; all seen through Prometheus's HTTP API.
-#include "child_spawn.h"
-#include "http_get.h"
-#include "serve_process.h"
-#include "sim_process.h"
+#include "tests/support/child_spawn.h"
+#include "tests/support/http_get.h"
+#include "tests/support/serve_process.h"
+#include "tests/support/sim_process.h"
 
 #include <crypt.h>
 #include <csignal>

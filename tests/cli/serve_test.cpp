@@ -1,10 +1,10 @@
 // tm60ctl serve as a user starts it, against simulators on pseudo-terminals: every
 // module's values in a scrape, promtool's checks, scrapes that never wait for a line,
 // SIGTERM in the middle of a poll, and usage errors that start nothing.
-#include "http_get.h"
-#include "metrics_text.h"
-#include "serve_process.h"
-#include "sim_process.h"
+#include "tests/support/http_get.h"
+#include "tests/support/metrics_text.h"
+#include "tests/support/serve_process.h"
+#include "tests/support/sim_process.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // serve's parts alone: its --line and --listen forms, and the series a module has as its
 // polls are answered and missed, read back from prometheus-cpp's own text output.
-#include "metrics_text.h"
-#include "serve_config.h"
-#include "serve_line.h"
-#include "serve_metrics.h"
+#include "serve/serve_config.h"
+#include "serve/serve_line.h"
+#include "serve/serve_metrics.h"
+#include "tests/support/metrics_text.h"
 
 #include <chrono>
 #include <crypt.h>

@@ -1,12 +1,12 @@
 // tm60ctl as a user types it, against tm60-sim over a pseudo-terminal and over Modbus
 // TCP: every command, every value under each model, the sentinel, each exit status with
 // the simulator's faults, refused writes and restores that send nothing.
-#include "ctl_child.h"
-#include "ctl_run.h"
-#include "module_baud_codes.h"
-#include "pty_pair.h"
-#include "sim_process.h"
-#include "values.h"
+#include "protocol/values.h"
+#include "tests/cli/ctl_run.h"
+#include "tests/support/ctl_child.h"
+#include "tests/support/module_baud_codes.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/sim_process.h"
 
 #include <cstdio>
 #include <fstream>

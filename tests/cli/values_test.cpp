@@ -1,7 +1,7 @@
 // The values by name, against the module's register map: which values each model
 // offers, what a raw register word reads as, and the frame a value's text writes.
-#include "value_io.h"
-#include "values.h"
+#include "cli/value_io.h"
+#include "protocol/values.h"
 
 #include <algorithm>
 #include <cctype>

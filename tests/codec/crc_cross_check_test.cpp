@@ -1,7 +1,7 @@
 // Our CRC against libmodbus's: libmodbus completes random requests and writes them
 // into a pseudo-terminal, we read them back and compare the last two bytes.
-#include "frame_codec.h"
-#include "pty_pair.h"
+#include "codec/frame_codec.h"
+#include "tests/support/pty_pair.h"
 
 #include <gtest/gtest.h>
 #include <modbus.h>

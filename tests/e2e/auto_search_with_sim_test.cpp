@@ -1,7 +1,7 @@
 // The auto search through the real serial layer against tm60-sim behind COM2.
-#include "line_client.h"
-#include "qt_print.h"
-#include "sim_window.h"
+#include "tests/support/line_client.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/sim_window.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // Faults on the line, a babbling line, a pulled adapter and the tick counter's wrap,
 // through the real window, the real serial layer and tm60-sim. Each case checks what
 // the user sees and that the next good exchange still works.
-#include "process_stats.h"
-#include "serial_port.h"
-#include "sim_window_fixture.h"
+#include "serial/serial_port.h"
+#include "tests/support/process_stats.h"
+#include "tests/support/sim_window_fixture.h"
 
 #include <QStringList>
 #include <vector>

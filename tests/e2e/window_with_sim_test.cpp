@@ -1,6 +1,6 @@
 // The real window, the real serial layer and tm60-sim over a pseudo-terminal.
-#include "request_engine.h"
-#include "sim_window_fixture.h"
+#include "device/request_engine.h"
+#include "tests/support/sim_window_fixture.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // The backup-file parser and the value texts of tm60ctl: any text is either refused
 // with a message or gives writes the window's encoders would give; a decoded word
 // encodes back to itself.
-#include "backup.h"
-#include "values.h"
+#include "cli/backup.h"
+#include "protocol/values.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The codec on arbitrary input: hex text, CRC checks, hex output, comma lists and
 // frame completion. Each result also has to hold what the codec promises, and every CRC
 // has to agree with a second computation done here bit by bit.
-#include "frame_codec.h"
+#include "codec/frame_codec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The set buttons' encoders on arbitrary text in every field. A plan either refuses
 // the input or gives a command that completes to a frame for the station's address.
-#include "field_text.h"
-#include "frame_codec.h"
-#include "writes.h"
+#include "codec/frame_codec.h"
+#include "protocol/field_text.h"
+#include "protocol/writes.h"
 
 #include <cstdint>
 #include <cstdlib>

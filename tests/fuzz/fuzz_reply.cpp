@@ -2,10 +2,10 @@
 // decoding under every request, both resolutions and every model, on the block as
 // it came and with a correct CRC put on its end. Every value decoded has to be what the
 // register map allows for the word at its place in the reply.
-#include "frame_codec.h"
-#include "models.h"
-#include "reads.h"
-#include "writes.h"
+#include "codec/frame_codec.h"
+#include "protocol/models.h"
+#include "protocol/reads.h"
+#include "protocol/writes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "models.h"
-#include "reads.h"
-#include "writes.h"
+#include "protocol/models.h"
+#include "protocol/reads.h"
+#include "protocol/writes.h"
 
 #include <gtest/gtest.h>
 

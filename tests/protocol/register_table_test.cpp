@@ -1,6 +1,6 @@
 // The register table's own consistency: what a typo in a row would break.
-#include "reads.h"
-#include "register_table.h"
+#include "protocol/reads.h"
+#include "protocol/register_table.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,5 +1,5 @@
-#include "register_table.h"
-#include "request.h"
+#include "protocol/register_table.h"
+#include "protocol/request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "field_text.h"
-#include "register_table.h"
-#include "writes.h"
+#include "protocol/field_text.h"
+#include "protocol/register_table.h"
+#include "protocol/writes.h"
 
 #include <gtest/gtest.h>
 

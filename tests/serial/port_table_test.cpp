@@ -1,5 +1,5 @@
 // The port table without Qt: from TM60_PORTS, and from a fake sysfs tree.
-#include "port_table.h"
+#include "serial/ports/port_table.h"
 
 #include <cstdlib>
 #include <filesystem>

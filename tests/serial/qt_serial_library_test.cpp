@@ -1,6 +1,6 @@
 // The Qt SerialPort library's port table.
-#include "pty_pair.h"
-#include "qt_serial_library.h"
+#include "serial/qt_serial_library.h"
+#include "tests/support/pty_pair.h"
 
 #include <gtest/gtest.h>
 

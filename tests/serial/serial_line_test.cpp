@@ -1,9 +1,9 @@
 // The system's serial library and cComm on a real line (a pty pair on Linux, linked COM
 // ports under Wine), driven by the real polling timer.
-#include "serial_port.h"
-#include "test_line.h"
-#include "ui_timer.h"
-#include "wait_until.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
+#include "tests/support/test_line.h"
+#include "tests/support/wait_until.h"
 
 #include <QDeadlineTimer>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "fake_clock.h"
-#include "fake_serial_library.h"
-#include "line_tables.h"
-#include "serial_port.h"
-#include "ui_timer.h"
+#include "serial/line_tables.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_serial_library.h"
 
 #include <gtest/gtest.h>
 #include <memory>

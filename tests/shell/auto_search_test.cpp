@@ -1,12 +1,12 @@
 // The window's auto search on the scripted library, in virtual time: the monitor lines,
 // the selections, the shared timer and the detector's release.
-#include "auto_detect.h"
-#include "request_engine.h"
-#include "scripted_peer.h"
-#include "serial_port.h"
-#include "ui_timer.h"
-#include "virtual_timers.h"
-#include "window_fixture.h"
+#include "autodetect/auto_detect.h"
+#include "device/request_engine.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
+#include "tests/support/scripted_peer.h"
+#include "tests/support/virtual_timers.h"
+#include "tests/support/window_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Every text field that a set button encodes, and the station address, through the
 // window: bad text gives "输入值无效!" and no frame; values at the edges of each
 // encoding give exactly their frame or the message.
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The window's lists and frames as a user meets them: the wheel over a list, and the
 // frame borders around the controls placed just below their captions.
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

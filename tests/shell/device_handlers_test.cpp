@@ -1,9 +1,9 @@
 // The device buttons of the main window on the scripted library, with delivered ticks.
-#include "module_baud_codes.h"
-#include "request_engine.h"
-#include "serial_port.h"
-#include "ui_timer.h"
-#include "window_fixture.h"
+#include "device/request_engine.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
+#include "tests/support/module_baud_codes.h"
+#include "tests/support/window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

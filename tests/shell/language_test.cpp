@@ -1,9 +1,9 @@
 // The window's language: chosen from --lang, the Language setting and the system, and
 // English texts that fit their controls at the described fonts.
-#include "language.h"
-#include "splash_screen.h"
-#include "ui_helpers.h"
-#include "window_fixture.h"
+#include "shell/language.h"
+#include "shell/splash_screen.h"
+#include "shell/ui_helpers.h"
+#include "tests/support/window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,7 +101,8 @@ TEST_F(Translated, EnglishSystemGetsTheEnglishWindow) {
     EXPECT_EQ(w.ui().cmdOpenPort->text(), "Open");
     EXPECT_EQ(w.ui().bt->itemText(0), "N/A");
     EXPECT_TRUE(w.windowTitle().startsWith("TM60 Transmitter Configuration Tool HTTP://"));
-    EXPECT_TRUE(w.ui().txtMonitor->toPlainText().startsWith("This software does not support 43000"));
+    EXPECT_TRUE(
+        w.ui().txtMonitor->toPlainText().startsWith("This software does not support 43000"));
     w.ui().Command8->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Serial port not open!");

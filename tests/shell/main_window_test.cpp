@@ -1,6 +1,6 @@
-#include "serial_port.h"
-#include "ui_timer.h"
-#include "window_fixture.h"
+#include "serial/serial_port.h"
+#include "serial/ui_timer.h"
+#include "tests/support/window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,8 @@ TEST_F(MainWindow, StateAfterLoad) {
     frmMain& w = Load();
     EXPECT_EQ(w.ui().StopBit->currentText(), "1");
     EXPECT_EQ(w.ui().Parity->currentText(), "None");
-    for (QComboBox* list : {w.ui().MODEL_X, w.ui().bt, w.ui().usart_stop, w.ui().usart_PS, w.ui().sensor_TYPE})
+    for (QComboBox* list :
+         {w.ui().MODEL_X, w.ui().bt, w.ui().usart_stop, w.ui().usart_PS, w.ui().sensor_TYPE})
         EXPECT_EQ(list->currentIndex(), -1);
     EXPECT_FALSE(w.ui().temp_High->isChecked());
     EXPECT_TRUE(w.ui().cmdOpenPort->isEnabled());

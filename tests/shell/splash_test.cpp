@@ -1,13 +1,13 @@
 // The splash and the start sequence on the scripted library: the countdown with
 // delivered ticks, clicks, re-activation, the link, and the program's end.
-#include "fake_clock.h"
-#include "fake_serial_library.h"
-#include "maker_info.h"
-#include "module1.h"
-#include "qt_print.h"
-#include "splash_screen.h"
-#include "temporary_settings.h"
-#include "ui_timer.h"
+#include "serial/ui_timer.h"
+#include "shell/maker_info.h"
+#include "shell/module1.h"
+#include "shell/splash_screen.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_serial_library.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/temporary_settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // A fixed-size window's place on the screen's available area.
-#include "window_place.h"
+#include "shell/window_place.h"
 
 #include <gtest/gtest.h>
 

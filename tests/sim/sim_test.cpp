@@ -1,8 +1,8 @@
 // The module simulator against independent peers: mbpoll, and cComm on the real layer.
-#include "firmware_codes.h"
-#include "line_client.h"
-#include "register_table.h"
-#include "sim_process.h"
+#include "protocol/firmware_codes.h"
+#include "protocol/register_table.h"
+#include "tests/support/line_client.h"
+#include "tests/support/sim_process.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // against tm60-sim, with a small share of them faulted. Every good reply must decode to
 // the simulator's value, every faulted one must leave nothing behind, and the resident
 // memory must stay flat. Prints its figures; exits 1 on any mismatch.
-#include "line_client.h"
-#include "process_stats.h"
-#include "sim_window.h"
+#include "tests/support/line_client.h"
+#include "tests/support/process_stats.h"
+#include "tests/support/sim_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // for a condition with a generous deadline.
 #pragma once
 
-#include "child_spawn.h"
+#include "tests/support/child_spawn.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tick_source.h"
+#include "serial/tick_source.h"
 
 class FakeClock : public TickSource {
 public:

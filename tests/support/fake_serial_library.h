@@ -2,7 +2,7 @@
 // and received bytes are set by the test.
 #pragma once
 
-#include "serial_library.h"
+#include "serial/serial_library.h"
 
 #include <deque>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "line_client.h"
+#include "tests/support/line_client.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,11 +1,11 @@
 // The real serial layer and cComm on one COM number, with a blocking exchange for tests.
 #pragma once
 
-#include "qt_serial_library.h"
-#include "serial_port.h"
-#include "tick_source.h"
-#include "ui_timer.h"
-#include "wait_until.h"
+#include "serial/qt_serial_library.h"
+#include "serial/serial_port.h"
+#include "serial/tick_source.h"
+#include "serial/ui_timer.h"
+#include "tests/support/wait_until.h"
 
 #include <memory>
 

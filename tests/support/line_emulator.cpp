@@ -1,4 +1,4 @@
-#include "line_emulator.h"
+#include "tests/support/line_emulator.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // termios2 comes from the kernel's headers, which clash with the C library's <termios.h>.
-#include "line_emulator.h"
+#include "tests/support/line_emulator.h"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>

@@ -1,4 +1,4 @@
-#include "process_stats.h"
+#include "tests/support/process_stats.h"
 
 #include <cstdio>
 #include <sys/resource.h>

@@ -2,9 +2,9 @@
 // with a fixed reply, byte by byte at the line's pace, after a short turnaround.
 #pragma once
 
-#include "fake_clock.h"
-#include "fake_serial_library.h"
-#include "line_tables.h"
+#include "serial/line_tables.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_serial_library.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "serve_process.h"
+#include "tests/support/serve_process.h"
 
-#include "child_spawn.h"
-#include "http_get.h"
+#include "tests/support/child_spawn.h"
+#include "tests/support/http_get.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "sim_process.h"
-#include "child_spawn.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/child_spawn.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,6 @@
-#include "sim_window.h"
+#include "tests/support/sim_window.h"
 
-#include "serial_port.h"
+#include "serial/serial_port.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

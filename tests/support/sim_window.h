@@ -2,11 +2,11 @@
 // window's messages recorded: what end-to-end tests, the soak and the measurements run.
 #pragma once
 
-#include "main_window.h"
-#include "qt_serial_library.h"
-#include "sim_process.h"
-#include "temporary_settings.h"
-#include "tick_source.h"
+#include "serial/qt_serial_library.h"
+#include "serial/tick_source.h"
+#include "shell/main_window.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temporary_settings.h"
 
 #include <QString>
 #include <string>

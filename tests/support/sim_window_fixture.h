@@ -1,9 +1,9 @@
 // Tests of the real window on the real serial layer, with tm60-sim behind COM1.
 #pragma once
 
-#include "line_client.h"
-#include "qt_print.h"
-#include "sim_window.h"
+#include "tests/support/line_client.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/sim_window.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 // library is the Win32 one and the far end is the second port.
 #pragma once
 
-#include "serial_library.h"
+#include "serial/serial_library.h"
 
 #include <chrono>
 #include <memory>

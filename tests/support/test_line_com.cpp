@@ -1,5 +1,5 @@
-#include "test_line.h"
-#include "win32_serial_library.h"
+#include "serial/win32_serial_library.h"
+#include "tests/support/test_line.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "pty_pair.h"
-#include "qt_serial_library.h"
-#include "test_line.h"
+#include "serial/qt_serial_library.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/test_line.h"
 
 struct TestLine::Impl {
     PtyPair pty;

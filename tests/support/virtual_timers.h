@@ -2,8 +2,8 @@
 // fake clock one millisecond at a time, delivering each tick when its countdown ends.
 #pragma once
 
-#include "fake_clock.h"
-#include "ui_timer.h"
+#include "serial/ui_timer.h"
+#include "tests/support/fake_clock.h"
 
 #include <QObject>
 #include <QPointer>

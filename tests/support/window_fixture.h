@@ -2,11 +2,11 @@
 // a temporary folder (never the user's own).
 #pragma once
 
-#include "fake_clock.h"
-#include "fake_serial_library.h"
-#include "main_window.h"
-#include "qt_print.h"
-#include "temporary_settings.h"
+#include "shell/main_window.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_serial_library.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/temporary_settings.h"
 
 #include <QCoreApplication>
 #include <QSettings>

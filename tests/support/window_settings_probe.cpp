@@ -1,7 +1,7 @@
 // Built under the window's name, tm60tool, so that its settings are the window's: prints
 // the restart and communication-reset codes the window takes from them, as tm60ctl
 // names shows them.
-#include "firmware_codes_setting.h"
+#include "shell/firmware_codes_setting.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // termios2 comes from the kernel's headers, which clash with the C library's <termios.h>.
-#include "pty_link.h"
+#include "tools/tm60-sim/pty_link.h"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>

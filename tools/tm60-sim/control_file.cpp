@@ -1,4 +1,4 @@
-#include "control_file.h"
+#include "tools/tm60-sim/control_file.h"
 
 #include <cstdio>
 

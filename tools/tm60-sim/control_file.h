@@ -2,7 +2,7 @@
 // changes, so tests can switch faults while the simulator runs.
 #pragma once
 
-#include "sim_options.h"
+#include "tools/tm60-sim/sim_options.h"
 
 #include <optional>
 #include <string>

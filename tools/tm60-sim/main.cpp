@@ -1,6 +1,6 @@
 // tm60-sim: one TM60 module on a pseudo-terminal, served by libmodbus's RTU slave.
-#include "sim_options.h"
-#include "simulator.h"
+#include "tools/tm60-sim/sim_options.h"
+#include "tools/tm60-sim/simulator.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "pty_link.h"
+#include "tools/tm60-sim/pty_link.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // symbolic link, and the master side the simulator serves.
 #pragma once
 
-#include "sim_module.h"
+#include "tools/tm60-sim/sim_module.h"
 
 #include <chrono>
 #include <cstddef>

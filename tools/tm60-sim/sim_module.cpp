@@ -1,6 +1,6 @@
-#include "sim_module.h"
+#include "tools/tm60-sim/sim_module.h"
 
-#include "register_table.h"
+#include "protocol/register_table.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The module's registers and what its firmware does on writes.
 #pragma once
 
-#include "sim_options.h"
+#include "tools/tm60-sim/sim_options.h"
 
 #include <chrono>
 #include <cstdint>

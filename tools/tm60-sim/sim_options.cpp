@@ -1,6 +1,6 @@
-#include "sim_options.h"
+#include "tools/tm60-sim/sim_options.h"
 
-#include "register_table.h"
+#include "protocol/register_table.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

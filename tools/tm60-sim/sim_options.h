@@ -1,7 +1,7 @@
 // Command-line and control-file options of the module simulator.
 #pragma once
 
-#include "firmware_codes.h"
+#include "protocol/firmware_codes.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "simulator.h"
+#include "tools/tm60-sim/simulator.h"
 
-#include "frame_codec.h"
-#include "register_table.h"
+#include "codec/frame_codec.h"
+#include "protocol/register_table.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -2,10 +2,10 @@
 // module's registers, and shapes the answers by the faults asked for.
 #pragma once
 
-#include "control_file.h"
-#include "pty_link.h"
-#include "sim_module.h"
-#include "sim_options.h"
+#include "tools/tm60-sim/control_file.h"
+#include "tools/tm60-sim/pty_link.h"
+#include "tools/tm60-sim/sim_module.h"
+#include "tools/tm60-sim/sim_options.h"
 
 #include <chrono>
 #include <csignal>
