@@ -200,8 +200,19 @@ TEST(Scan, CtrlCStopsCleanly) {
 TEST(Stop, ACommandStoppedBySignalExits130) {
     SimProcess silent({"--silent"}, 0);
     for (int signal : {SIGINT, SIGTERM}) {
+        const auto requests = [&] {
+            const std::string log = silent.Log();
+            std::size_t n = 0;
+            for (std::size_t at = log.find("request"); at != std::string::npos;
+                 at = log.find("request", at + 1))
+                ++n;
+            return n;
+        };
+        const std::size_t before = requests();
         Child read({"-p", silent.link(), "--timeout", "300", "--retries", "3", "read", "ch1"});
-        std::this_thread::sleep_for(200ms);
+        // Signalled once it is on the line: before that (a slow start, an emulated CPU)
+        // its handlers may not be in place yet.
+        ASSERT_TRUE(WaitFor([&] { return requests() > before; })) << read.err();
         read.Signal(signal);
         EXPECT_EQ(read.Wait(30s), 130) << signal;
     }
