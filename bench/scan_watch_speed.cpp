@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -49,7 +50,7 @@ double Ctl(const QStringList& args, QByteArray* out = nullptr) {
 
 double ProbeTimeoutMs(int baud) {
     const double ms = (8 + 13 + 3.5) * 10 * 1000.0 / baud + 20;
-    return ms < 50 ? 50 : static_cast<int>(ms + 0.5);
+    return ms < 50 ? 50 : static_cast<int>(std::lround(ms));
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-struct _modbus;
+struct _modbus; // NOLINT(bugprone-reserved-identifier): libmodbus's name of modbus_t
 
 namespace cli {
 

@@ -158,7 +158,7 @@ std::string LockFilePath(const std::string& device) {
     for (const char* folder : kLockFolders) {
         if (::access(folder, R_OK) != 0)
             continue;
-        const std::string path = folder + name;
+        std::string path = folder + name;
         if (::access(path.c_str(), F_OK) == 0 || ::access(folder, W_OK) == 0)
             return path;
     }

@@ -92,7 +92,8 @@ public:
           addresses_(std::move(addresses)) {}
 
     int Run() {
-        total_ = static_cast<long long>(ports_.size() * settings_.size() * addresses_.size());
+        total_ = static_cast<long long>(ports_.size()) * static_cast<long long>(settings_.size()) *
+                 static_cast<long long>(addresses_.size());
         start_ = Clock::now();
         std::vector<std::thread> workers;
         for (const auto& port : ports_)
@@ -150,7 +151,8 @@ private:
             auto link = ModbusLink::Open(one, error);
             if (!link) {
                 Report("tm60ctl: " + name + " skipped: " + error + "\n");
-                done_ += static_cast<long long>(addresses_.size() * (settings_.size()));
+                done_ += static_cast<long long>(addresses_.size()) *
+                         static_cast<long long>(settings_.size());
                 return;
             }
             for (int address : addresses_) {

@@ -1,6 +1,6 @@
 // A Modbus request as data: station, function, first register, and the count read or the
-// words written. Hex text is made of it only for the monitor and the window's command
-// text; the line takes its bytes.
+// words written. The line takes its frame (RequestFrame), and the monitor shows that
+// frame's bytes.
 #pragma once
 
 #include "codec/frame_codec.h"

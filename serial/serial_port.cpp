@@ -151,9 +151,9 @@ void cComm::PollTick() {
         // Bytes beyond the buffer's end are dropped; the block then fails its CRC.
         const int room = kRecvBufferSize - DataLen_;
         const int kept = std::min(count, room);
-        for (int i = 0; i < kept; ++i)
-            RecvBuffer[static_cast<std::size_t>(DataLen_ + i)] =
-                static_cast<std::uint8_t>(ReadChunk[static_cast<std::size_t>(i)]);
+        const auto at = static_cast<std::size_t>(DataLen_);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kept); ++i)
+            RecvBuffer[at + i] = static_cast<std::uint8_t>(ReadChunk[i]);
         DataLen_ += kept;
         RecvIdle_ = false;
         LastRecvTick = clock_.GetTickCount();

@@ -346,7 +346,7 @@ private:
         std::map<std::uint16_t, std::uint16_t> words;
         std::vector<Frame> frames = runs_;
         if (oneFrame_ && !m.oneFrameRefused) {
-            const ExchangeResult r = Exchange(m.address, *oneFrame_, retries);
+            ExchangeResult r = Exchange(m.address, *oneFrame_, retries);
             // Illegal function, address or value: the module has no such read. Busy is
             // not a refusal.
             if (r.status == ExchangeResult::Exception && r.exceptionCode >= 1 &&
@@ -366,7 +366,7 @@ private:
             }
         }
         for (const Frame& f : frames) {
-            const ExchangeResult r = Exchange(m.address, f, retries);
+            ExchangeResult r = Exchange(m.address, f, retries);
             if (r.status != ExchangeResult::Ok)
                 return r;
             for (std::uint16_t k = 0; k < f.count; ++k)

@@ -25,7 +25,7 @@ CtlRun RunWith(const std::vector<std::string>& args, std::vector<std::string> en
 
 // The settings file the window reads, in a fresh folder taken as XDG_CONFIG_HOME.
 std::string ConfigHome(const char* text) {
-    const std::string dir = TemporaryFolder();
+    std::string dir = TemporaryFolder();
     if (text)
         std::ofstream(dir + "/tm60tool.conf", std::ios::binary) << text;
     return dir;

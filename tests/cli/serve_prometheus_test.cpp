@@ -270,7 +270,7 @@ TEST(ServeUnderPrometheus, ScrapesOverTlsWithBasicAuth) {
         GTEST_SKIP() << "prometheus is not installed (Debian's prometheus; scripts/install-deps)";
     SimProcess sim({"--address", "1,2", "--ch1", "19.5"}, 0);
     ASSERT_TRUE(sim.running());
-    const std::string dir = sim.dir();
+    const std::string& dir = sim.dir();
     ASSERT_TRUE(MakeCertificate(dir)) << "openssl could not make a test certificate";
     const std::string hash = Bcrypt("right horse");
     ASSERT_FALSE(hash.empty());
