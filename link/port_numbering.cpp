@@ -1,22 +1,23 @@
 // COMn as the window numbers it: the shared port table, TM60_PORTS included.
+#include "link/port_name.h"
 #include "serial/ports/port_table.h"
-#include "cli/port_name.h"
 
 namespace cli {
 
-std::string PortTableEntry(int n) {
-    return PortTable::FromEnvironment().DevicePath(n);
-}
-
-std::vector<std::pair<std::string, std::string>> PortTableEntries() {
-    std::vector<std::pair<std::string, std::string>> entries;
-    const PortTable table = PortTable::FromEnvironment();
-    for (int n = 1; n <= table.size(); ++n) {
-        const std::string path = table.DevicePath(n);
-        if (!path.empty())
-            entries.emplace_back("COM" + std::to_string(n), path);
-    }
-    return entries;
+PortNumbering SystemPortNumbering() {
+    PortNumbering n;
+    n.device = [](int number) { return PortTable::FromEnvironment().DevicePath(number); };
+    n.all = [] {
+        std::vector<std::pair<std::string, std::string>> entries;
+        const PortTable table = PortTable::FromEnvironment();
+        for (int k = 1; k <= table.size(); ++k) {
+            const std::string path = table.DevicePath(k);
+            if (!path.empty())
+                entries.emplace_back("COM" + std::to_string(k), path);
+        }
+        return entries;
+    };
+    return n;
 }
 
 } // namespace cli

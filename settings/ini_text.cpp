@@ -1,11 +1,11 @@
-#include "cli/ini_text.h"
+#include "settings/ini_text.h"
 
 #include "codec/frame_codec.h"
 
 #include <cstdlib>
 #include <vector>
 
-namespace cli {
+namespace settings {
 
 namespace {
 
@@ -184,4 +184,4 @@ std::optional<std::string> IniValue(const std::string& text, const std::string& 
     return found;
 }
 
-} // namespace cli
+} // namespace settings

@@ -1,7 +1,7 @@
 // tm60ctl's line: each answer judged against its request, the port taken as the window's
 // Qt SerialPort takes it, the frames of -v as they went over the wire.
-#include "cli/answer_check.h"
-#include "cli/port_lock.h"
+#include "link/answer_check.h"
+#include "serial/ports/port_lock.h"
 #include "tests/cli/ctl_run.h"
 #include "tests/support/ctl_child.h"
 #include "tests/support/sim_process.h"
@@ -182,7 +182,7 @@ TEST_F(PortAccess, TheWindowsQtLockAndTm60ctlSeeEachOther) {
 // A port reached through a symbolic link (as /dev/serial/by-id/... leads to /dev/ttyUSB0)
 // is locked under the device's own name too, which the window uses.
 TEST_F(PortAccess, ALinkAndItsDeviceShareOneLock) {
-    const std::string device = cli::ResolvedDevice(sim.link());
+    const std::string device = ResolvedDevice(sim.link());
     ASSERT_NE(device, sim.link());
     {
         QSerialPort window(QString::fromStdString(device));
@@ -196,14 +196,14 @@ TEST_F(PortAccess, ALinkAndItsDeviceShareOneLock) {
     }
     Child watch({"-p", sim.link(), "watch", "--interval", "0.05"});
     ASSERT_TRUE(WaitFor([&] { return watch.out().find("ch1") != std::string::npos; }));
-    EXPECT_EQ(::access(cli::LockFilePath(device).c_str(), F_OK), 0);
+    EXPECT_EQ(::access(LockFilePath(device).c_str(), F_OK), 0);
     QSerialPort window(QString::fromStdString(device));
     EXPECT_FALSE(window.open(QIODevice::ReadWrite)) << "the window sees the device's lock";
 }
 #endif
 
 TEST_F(PortAccess, AStaleLockIsTakenOverAndRemovedAfter) {
-    const std::string lock = cli::LockFilePath(sim.link());
+    const std::string lock = LockFilePath(sim.link());
     ASSERT_FALSE(lock.empty());
     Child gone({"--version"});
     ASSERT_EQ(gone.Wait(), 0);

@@ -1,6 +1,6 @@
 // tm60ctl scan and watch against tm60-sim processes on ptys: modules found among silent
 // ports and several on one line, Ctrl-C, faults, an unplugged adapter, the CSV file.
-#include "cli/port_lock.h"
+#include "serial/ports/port_lock.h"
 #include "tests/support/ctl_child.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_process.h"
@@ -492,7 +492,7 @@ TEST_F(Watch, SighupEndsItAsSigtermDoes) {
     std::signal(SIGHUP, SIG_DFL); // not ignored in the child, as under nohup
     char real[PATH_MAX];
     ASSERT_NE(::realpath(sim->link().c_str(), real), nullptr);
-    const std::vector<std::string> locks{cli::LockFilePath(sim->link()), cli::LockFilePath(real)};
+    const std::vector<std::string> locks{LockFilePath(sim->link()), LockFilePath(real)};
     const auto locked = [&] {
         return std::any_of(locks.begin(), locks.end(),
                            [](const std::string& l) { return ::access(l.c_str(), F_OK) == 0; });
