@@ -1,6 +1,7 @@
 // tm60ctl's line: each answer judged against its request, the port taken as the window's
 // Qt SerialPort takes it, the frames of -v as they went over the wire.
 #include "link/answer_check.h"
+#include "link/port_name.h"
 #include "serial/ports/port_lock.h"
 #include "tests/cli/ctl_run.h"
 #include "tests/support/ctl_child.h"
@@ -339,6 +340,26 @@ TEST(LineRates, AModuleAt56000IsReachedAndScanned) {
     EXPECT_EQ(scan.out.find(" 9600 "), std::string::npos) << scan.out;
     EXPECT_EQ(scan.out.find(" 57600 "), std::string::npos) << scan.out;
     EXPECT_NE(scan.out.find(" 56000 none 1 1 "), std::string::npos) << scan.out;
+}
+
+// COMn is the entry of the numbering passed in; a number it has no device for, or no
+// numbering at all, is refused with the number named.
+TEST(PortNumbers, ComnIsTheEntryOfTheNumberingPassedIn) {
+    cli::PortNumbering two;
+    two.device = [](int n) { return n == 2 ? std::string("/dev/ttyTWO") : std::string(); };
+    std::string error;
+    const auto port = cli::ResolvePort("com2", two, error);
+    ASSERT_TRUE(port) << error;
+    EXPECT_EQ(port->device, "/dev/ttyTWO");
+    EXPECT_FALSE(port->tcp);
+    for (const cli::PortNumbering& numbering : {two, cli::PortNumbering{}}) {
+        error.clear();
+        EXPECT_FALSE(cli::ResolvePort("COM3", numbering, error));
+        EXPECT_NE(error.find("no entry 3"), std::string::npos) << error;
+    }
+    const auto path = cli::ResolvePort("/dev/ttyUSB7", cli::PortNumbering{}, error);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->device, "/dev/ttyUSB7");
 }
 
 TEST(Gateway, AnIpv6AddressInBrackets) {

@@ -199,9 +199,20 @@ TEST(Scan, CtrlCStopsCleanly) {
 // SIGINT or SIGTERM ends every other command with 130, watch with 0.
 TEST(Stop, ACommandStoppedBySignalExits130) {
     SimProcess silent({"--silent"}, 0);
+    const auto requests = [&] {
+        const std::string log = silent.Log();
+        std::size_t n = 0;
+        for (auto at = log.find("request"); at != std::string::npos;
+             at = log.find("request", at + 1))
+            ++n;
+        return n;
+    };
     for (int signal : {SIGINT, SIGTERM}) {
+        const std::size_t before = requests();
         Child read({"-p", silent.link(), "--timeout", "300", "--retries", "3", "read", "ch1"});
-        std::this_thread::sleep_for(200ms);
+        // Once it waits for an answer, so that its handlers are in place (a slow start
+        // under an emulator is no stop).
+        ASSERT_TRUE(WaitFor([&] { return requests() > before; })) << read.err();
         read.Signal(signal);
         EXPECT_EQ(read.Wait(30s), 130) << signal;
     }
