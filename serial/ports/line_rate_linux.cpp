@@ -29,6 +29,9 @@ bool SetLineRate(int fd, int rate, std::string& error) {
     }
     if (tio.c_ospeed == static_cast<speed_t>(rate) && tio.c_ispeed == tio.c_ospeed)
         return true;
+    // A rate with a constant of its own is set by it, as other programs (Wine) expect it.
+    if (SetClassicLineRate(fd, rate))
+        return true;
     tio.c_cflag &= ~CBAUD;
     tio.c_cflag |= BOTHER;
     tio.c_ispeed = static_cast<speed_t>(rate);
