@@ -3,15 +3,15 @@
 #include "cli/backup.h"
 #include "cli/exit_status.h"
 #include "cli/firmware_codes_in_use.h"
-#include "cli/modbus_link.h"
 #include "cli/output.h"
 #include "cli/planned_write.h"
 #include "cli/provision.h"
 #include "cli/raw.h"
 #include "cli/reset_comm.h"
 #include "cli/scan.h"
-#include "cli/stop_signal.h"
 #include "cli/text_table.h"
+#include "link/modbus_link.h"
+#include "link/stop_signal.h"
 #ifdef TM60_SERVE
 #include "cli/serve_program.h"
 #endif

@@ -1,7 +1,7 @@
 #include "cli/firmware_codes_in_use.h"
 
 #include "cli/output.h"
-#include "cli/window_settings.h"
+#include "settings/window_settings.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@ namespace {
 
 CodeInUse Resolve(const std::string& option, const char* optionName, const char* key,
                   std::uint16_t fallback) {
-    const std::string place = WindowSettingsPlace();
+    const std::string place = settings::WindowSettingsPlace();
     CodeInUse c{fallback, "the default",
                 std::string(optionName) + " or " + key + " in group Config of " + place};
     if (!option.empty()) {
@@ -20,7 +20,7 @@ CodeInUse Resolve(const std::string& option, const char* optionName, const char*
         c.from = optionName;
         return c;
     }
-    const std::optional<StoredSetting> stored = WindowSetting(key);
+    const std::optional<settings::StoredSetting> stored = settings::WindowSetting(key);
     if (!stored)
         return c;
     if (const auto code = protocol::ParseCodeWord(stored->text)) {

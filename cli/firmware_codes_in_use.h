@@ -2,8 +2,8 @@
 // --reset-code win over the window's settings, which win over the defaults.
 #pragma once
 
-#include "cli/modbus_link.h"
 #include "cli/options.h"
+#include "link/modbus_link.h"
 #include "protocol/firmware_codes.h"
 
 #include <string>

@@ -1,9 +1,9 @@
 #include "cli/options.h"
 
 #include "cli/exit_status.h"
-#include "cli/line_rate.h"
 #include "cli/output.h"
-#include "cli/port_name.h"
+#include "link/module_rates.h"
+#include "link/port_name.h"
 #include "protocol/firmware_codes.h"
 #include "protocol/register_table.h"
 

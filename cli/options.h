@@ -1,26 +1,20 @@
 // tm60ctl's command line: options may come before or after the command.
 #pragma once
 
+#include "link/link_settings.h"
+
 #include <string>
 #include <vector>
 
 namespace cli {
 
-struct Options {
-    std::string port;
-    int baud = 9600;
-    std::string parity = "none";
-    int stopBits = 1;
+// The port, line setting, time-out, retries, RS-485, RTS and -v are the link's.
+struct Options : LinkSettings {
     int address = 1;
     std::string model; // N, D, H, P, K or empty
     int modelIndex = -1;
     bool fine = false;
-    int timeoutMs = 500;
-    int retries = 2;
-    bool rs485 = false;
-    std::string rts; // "", "up", "down"
     bool json = false;
-    bool verbose = false;
     // The firmware's restart and communication-reset codes as given ("0x5AA5"); empty:
     // the window's settings, else the default.
     std::string restartCode;

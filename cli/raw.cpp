@@ -1,10 +1,10 @@
 #include "cli/raw.h"
 
 #include "cli/exit_status.h"
-#include "cli/modbus_link.h"
 #include "cli/output.h"
-#include "cli/stop_signal.h"
 #include "cli/value_io.h"
+#include "link/modbus_link.h"
+#include "link/stop_signal.h"
 #include "protocol/request.h"
 
 #include <cerrno>

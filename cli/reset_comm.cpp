@@ -2,10 +2,10 @@
 
 #include "cli/exit_status.h"
 #include "cli/firmware_codes_in_use.h"
-#include "cli/modbus_link.h"
 #include "cli/output.h"
-#include "cli/stop_signal.h"
 #include "cli/value_io.h"
+#include "link/modbus_link.h"
+#include "link/stop_signal.h"
 #include "protocol/values.h"
 #include "protocol/writes.h"
 

@@ -1,13 +1,13 @@
 #include "cli/scan.h"
 
-#include "cli/line_rate.h"
+#include "link/module_rates.h"
 
 #include "cli/exit_status.h"
-#include "cli/modbus_link.h"
 #include "cli/output.h"
-#include "cli/port_name.h"
-#include "cli/stop_signal.h"
 #include "cli/time_text.h"
+#include "link/modbus_link.h"
+#include "link/port_name.h"
+#include "link/stop_signal.h"
 #include "protocol/values.h"
 
 #include <algorithm>
@@ -289,11 +289,11 @@ int Scan(const Options& o) {
     std::string error;
     std::vector<std::pair<std::string, std::string>> ports;
     if (o.ports.empty()) {
-        ports = PortTableEntries();
+        ports = o.numbering.all();
     } else {
         std::stringstream in(o.ports);
         for (std::string item; std::getline(in, item, ',');) {
-            const auto p = ResolvePort(item, error);
+            const auto p = ResolvePort(item, o.numbering, error);
             if (!p || p->tcp) {
                 ErrorPrintf("tm60ctl: %s\n",
                             p ? "scan takes serial ports, not tcp://" : error.c_str());

@@ -2,8 +2,8 @@
 // reads that fetch them (neighbouring registers in one frame), and their JSON.
 #pragma once
 
-#include "cli/modbus_link.h"
 #include "cli/options.h"
+#include "link/modbus_link.h"
 #include "protocol/values.h"
 
 #include <cstdint>

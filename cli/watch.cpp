@@ -4,9 +4,9 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/schedule.h"
-#include "cli/stop_signal.h"
 #include "cli/time_text.h"
 #include "cli/value_io.h"
+#include "link/stop_signal.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "serve/serve.h"
 
 #include "cli/exit_status.h"
-#include "cli/stop_signal.h"
 #include "cli/value_io.h"
+#include "link/stop_signal.h"
 #include "serve/http_server.h"
 #include "serve/process_metrics.h"
 #include "serve/serve_config.h"

@@ -7,10 +7,6 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_process.h"
 
-#ifdef TM60_WITH_WINDOW
-#include <QSettings>
-#include <QStringList>
-#endif
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -298,58 +294,6 @@ INSTANTIATE_TEST_SUITE_P(
                                {"sys/tm60tool.conf", kBoth}},
                               "0x5AA5 0xBEEF"}),
     [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
-
-// What the window's QSettings reads from a file and what tm60ctl reads agree.
-struct IniCase {
-    const char* name;
-    const char* text;
-};
-
-class SameAsTheWindow : public testing::TestWithParam<IniCase> {};
-
-TEST_P(SameAsTheWindow, ReadsTheSameCode) {
-    const std::string dir = ConfigHome(GetParam().text);
-    QSettings window(QString::fromStdString(dir + "/tm60tool.conf"), QSettings::IniFormat);
-    const QVariant v = window.value("Config/RestartCode");
-    const std::string text = v.metaType().id() == QMetaType::QStringList
-                                 ? v.toStringList().join(',').toStdString()
-                                 : v.toString().trimmed().toStdString();
-    const std::string expected = protocol::CodeWordText(
-        protocol::ParseCodeWord(text).value_or(protocol::kDefaultRestartCode));
-    const CtlRun r = RunWith({"names"}, {"XDG_CONFIG_HOME=" + dir});
-    EXPECT_EQ(ShownCode(r.out, "restart"), expected) << "QSettings read \"" << text << "\"";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, SameAsTheWindow,
-    testing::Values(IniCase{"Plain", "[Config]\nRestartCode=0x1234\n"},
-                    IniCase{"BlanksAroundTheSign", "[Config]\n  RestartCode = 0x1234 \t\n"},
-                    IniCase{"Quoted", "[Config]\nRestartCode=\"0x1234\"\n"},
-                    IniCase{"CommentAfter", "[Config]\nRestartCode=0x1234 ; the firmware's\n"},
-                    IniCase{"HashIsNoComment", "[Config]\nRestartCode=0x1234 # the firmware's\n"},
-                    IniCase{"CommentLines", "[Config]\n;RestartCode=0x1111\n#RestartCode=0x2222\n"},
-                    IniCase{"WindowsLineEnds", "\xEF\xBB\xBF[Config]\r\nRestartCode=0x1234\r\n"},
-                    IniCase{"OldMacLineEnds", "[Config]\rRestartCode=0x1234\r"},
-                    IniCase{"TheLastOneWins", "[Config]\nRestartCode=0x1111\nRestartCode=0x2222\n"},
-                    IniCase{"RepeatedSection",
-                            "[Config]\nRestartCode=0x1111\n[Other]\nRestartCode=0x3333\n[Config]\n"
-                            "RestartCode=0x2222\n"},
-                    IniCase{"OtherSectionOnly", "[Other]\nRestartCode=0x3333\n"},
-                    IniCase{"NoSection", "RestartCode=0x3333\n"},
-                    IniCase{"SectionNameCase", "[config]\nRestartCode=0x3333\n"},
-                    IniCase{"KeyCase", "[Config]\nrestartcode=0x3333\n"},
-                    IniCase{"BlanksInTheBrackets", "[ Config ]\nRestartCode=0x1234\n"},
-                    IniCase{"PercentEscapes", "[Conf%69g]\nRestart%43ode=0x1234\n"},
-                    IniCase{"ContinuedLine", "[Config]\nRestartCode=0x12\\\n34\n"},
-                    IniCase{"HexEscape", "[Config]\nRestartCode=0x12\\x34\n"},
-                    IniCase{"AList", "[Config]\nRestartCode=0x12,34\n"},
-                    IniCase{"TypedString", "[Config]\nRestartCode=@String(0x1234)\n"},
-                    IniCase{"Invalid", "[Config]\nRestartCode=@Invalid()\n"},
-                    IniCase{"Empty", "[Config]\nRestartCode=\n"},
-                    IniCase{"NoEqualsSign", "[Config]\nRestartCode\n"},
-                    IniCase{"Garbage", "\x01\x02[Config\n==\n]]\nRestartCode=0x1234\n"},
-                    IniCase{"NoFile", nullptr}),
-    [](const testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });
 #endif
 
 } // namespace

@@ -1,7 +1,8 @@
 // tm60ctl's line: each answer judged against its request, the port taken as the window's
 // Qt SerialPort takes it, the frames of -v as they went over the wire.
-#include "cli/answer_check.h"
-#include "cli/port_lock.h"
+#include "link/answer_check.h"
+#include "link/port_name.h"
+#include "serial/ports/port_lock.h"
 #include "tests/cli/ctl_run.h"
 #include "tests/support/ctl_child.h"
 #include "tests/support/sim_process.h"
@@ -182,7 +183,7 @@ TEST_F(PortAccess, TheWindowsQtLockAndTm60ctlSeeEachOther) {
 // A port reached through a symbolic link (as /dev/serial/by-id/... leads to /dev/ttyUSB0)
 // is locked under the device's own name too, which the window uses.
 TEST_F(PortAccess, ALinkAndItsDeviceShareOneLock) {
-    const std::string device = cli::ResolvedDevice(sim.link());
+    const std::string device = ResolvedDevice(sim.link());
     ASSERT_NE(device, sim.link());
     {
         QSerialPort window(QString::fromStdString(device));
@@ -196,14 +197,14 @@ TEST_F(PortAccess, ALinkAndItsDeviceShareOneLock) {
     }
     Child watch({"-p", sim.link(), "watch", "--interval", "0.05"});
     ASSERT_TRUE(WaitFor([&] { return watch.out().find("ch1") != std::string::npos; }));
-    EXPECT_EQ(::access(cli::LockFilePath(device).c_str(), F_OK), 0);
+    EXPECT_EQ(::access(LockFilePath(device).c_str(), F_OK), 0);
     QSerialPort window(QString::fromStdString(device));
     EXPECT_FALSE(window.open(QIODevice::ReadWrite)) << "the window sees the device's lock";
 }
 #endif
 
 TEST_F(PortAccess, AStaleLockIsTakenOverAndRemovedAfter) {
-    const std::string lock = cli::LockFilePath(sim.link());
+    const std::string lock = LockFilePath(sim.link());
     ASSERT_FALSE(lock.empty());
     Child gone({"--version"});
     ASSERT_EQ(gone.Wait(), 0);
@@ -339,6 +340,26 @@ TEST(LineRates, AModuleAt56000IsReachedAndScanned) {
     EXPECT_EQ(scan.out.find(" 9600 "), std::string::npos) << scan.out;
     EXPECT_EQ(scan.out.find(" 57600 "), std::string::npos) << scan.out;
     EXPECT_NE(scan.out.find(" 56000 none 1 1 "), std::string::npos) << scan.out;
+}
+
+// COMn is the entry of the numbering passed in; a number it has no device for, or no
+// numbering at all, is refused with the number named.
+TEST(PortNumbers, ComnIsTheEntryOfTheNumberingPassedIn) {
+    cli::PortNumbering two;
+    two.device = [](int n) { return n == 2 ? std::string("/dev/ttyTWO") : std::string(); };
+    std::string error;
+    const auto port = cli::ResolvePort("com2", two, error);
+    ASSERT_TRUE(port) << error;
+    EXPECT_EQ(port->device, "/dev/ttyTWO");
+    EXPECT_FALSE(port->tcp);
+    for (const cli::PortNumbering& numbering : {two, cli::PortNumbering{}}) {
+        error.clear();
+        EXPECT_FALSE(cli::ResolvePort("COM3", numbering, error));
+        EXPECT_NE(error.find("no entry 3"), std::string::npos) << error;
+    }
+    const auto path = cli::ResolvePort("/dev/ttyUSB7", cli::PortNumbering{}, error);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->device, "/dev/ttyUSB7");
 }
 
 TEST(Gateway, AnIpv6AddressInBrackets) {

@@ -1,5 +1,7 @@
 #include "tools/tm60-sim/pty_link.h"
 
+#include "serial/ports/line_rate.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,35 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-speed_t SpeedOf(int rate) {
-    switch (rate) {
-    case 300:
-        return B300;
-    case 600:
-        return B600;
-    case 1200:
-        return B1200;
-    case 2400:
-        return B2400;
-    case 4800:
-        return B4800;
-    case 9600:
-        return B9600;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    case 230400:
-        return B230400;
-    default:
-        return B0; // no standard speed: never matches
-    }
-}
 
 // Linux clears PARENB on a pseudo-terminal but keeps PARODD, and the input check (INPCK)
 // that libmodbus sets with either parity. Qt SerialPort sets no INPCK, so its even
@@ -79,8 +52,10 @@ bool PtyLink::Open(const std::string& link, int baud, std::string& error) {
     termios tio{};
     ::tcgetattr(slave_, &tio);
     ::cfmakeraw(&tio);
-    ::cfsetspeed(&tio, SpeedOf(baud) != B0 ? SpeedOf(baud) : B9600);
+    ::cfsetspeed(&tio, B9600);
     ::tcsetattr(slave_, TCSANOW, &tio);
+    std::string unset; // a rate the driver cannot run stays 9600 until the client sets its own
+    SetLineRate(slave_, baud, unset);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 
     struct stat st {};
@@ -108,10 +83,8 @@ bool PtyLink::LineMatches(const LineSetting& line) const {
     const bool twoStop = (tio.c_cflag & CSTOPB) != 0;
     // Any rate, those without a constant (56000) too; without termios2 (under
     // qemu-user) the rates that have one.
-    const int rate = ClientRate(master_);
-    const bool rateMatches =
-        rate >= 0 ? rate == line.baud
-                  : SpeedOf(line.baud) != B0 && cfgetospeed(&tio) == SpeedOf(line.baud);
+    const int rate = LineRate(master_);
+    const bool rateMatches = rate >= 0 ? rate == line.baud : ClassicLineRateIs(master_, line.baud);
     return rateMatches && twoStop == (line.stopBits == 2) && ParityMatches(tio, line.parity);
 }
 

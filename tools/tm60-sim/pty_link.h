@@ -9,9 +9,6 @@
 #include <cstdint>
 #include <string>
 
-// The rate the client set on a pty, any rate (termios2); -1 when it cannot be read.
-int ClientRate(int fd);
-
 class PtyLink {
 public:
     PtyLink() = default;

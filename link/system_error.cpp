@@ -1,4 +1,4 @@
-#include "cli/system_error.h"
+#include "link/system_error.h"
 
 #include <cstring>
 #include <modbus.h>

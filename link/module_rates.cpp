@@ -1,4 +1,4 @@
-#include "cli/line_rate.h"
+#include "link/module_rates.h"
 
 #include "protocol/register_table.h"
 

@@ -1,11 +1,11 @@
-#include "cli/ini_text.h"
+#include "settings/ini_text.h"
 
 #include "codec/frame_codec.h"
 
 #include <cstdlib>
 #include <vector>
 
-namespace cli {
+namespace settings {
 
 namespace {
 
@@ -22,20 +22,6 @@ std::string Trimmed(const std::string& s) {
     return s.substr(a, b - a);
 }
 
-// Section and key names: %XX stands for a byte.
-std::string PercentDecoded(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 void AppendUtf8(std::string& out, unsigned long cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -49,14 +35,43 @@ void AppendUtf8(std::string& out, unsigned long cp) {
     }
 }
 
+// Section and key names: %XX stands for a byte, %UXXXX for a character (QSettings writes
+// a key's characters outside ASCII so).
+std::string PercentDecoded(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 5 < s.size() && s[i + 1] == 'U' && HexDigit(s[i + 2]) >= 0 &&
+            HexDigit(s[i + 3]) >= 0 && HexDigit(s[i + 4]) >= 0 && HexDigit(s[i + 5]) >= 0) {
+            unsigned long cp = 0;
+            for (std::size_t k = 2; k <= 5; ++k)
+                cp = cp * 16 + static_cast<unsigned long>(HexDigit(s[i + k]));
+            AppendUtf8(out, cp);
+            i += 5;
+        } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 &&
+                   HexDigit(s[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 // A value after its '=': quotes, escapes, an unquoted ';' ending it, unquoted commas
-// separating list items (joined back with commas), blanks around items dropped.
+// separating list items (joined back with commas), unquoted blanks around items dropped.
 std::string Unescaped(const std::string& raw) {
     std::vector<std::string> items(1);
+    std::size_t kept = 0; // the current item up to its last quoted, escaped or other character
     bool quoted = false;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const char c = raw[i];
         std::string& item = items.back();
+        if (!quoted && Blank(c)) {
+            if (!item.empty())
+                item += c;
+            continue;
+        }
         if (c == '"') {
             quoted = !quoted;
         } else if (c == '\\' && i + 1 < raw.size()) {
@@ -109,15 +124,19 @@ std::string Unescaped(const std::string& raw) {
         } else if (!quoted && c == ';') {
             break;
         } else if (!quoted && c == ',') {
-            items.back() = Trimmed(items.back());
+            item.resize(kept);
             items.emplace_back();
+            kept = 0;
+            continue;
         } else {
             item += c;
         }
+        kept = item.size();
     }
+    items.back().resize(kept);
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + (i + 1 == items.size() ? Trimmed(items[i]) : items[i]);
+        out += (i ? "," : "") + items[i];
     return out;
 }
 
@@ -184,4 +203,4 @@ std::optional<std::string> IniValue(const std::string& text, const std::string& 
     return found;
 }
 
-} // namespace cli
+} // namespace settings

@@ -1,12 +1,14 @@
 // COMn on Windows is the system's own COMn; numbers from 10 up need the \\.\ prefix to
 // open, and the prefix does no harm below.
-#include "cli/port_name.h"
+#include "link/port_name.h"
 
 #include <windows.h>
 
 namespace cli {
 
-std::string PortTableEntry(int n) {
+namespace {
+
+std::string ComPath(int n) {
     return n >= 1 && n <= 256 ? "\\\\.\\COM" + std::to_string(n) : std::string();
 }
 
@@ -14,10 +16,10 @@ std::string PortTableEntry(int n) {
 // port fails at once. The list of the registry (and QueryDosDevice) misses ports that
 // some drivers and Wine make; a port that another program holds is listed, so that scan
 // says it is busy.
-std::vector<std::pair<std::string, std::string>> PortTableEntries() {
+std::vector<std::pair<std::string, std::string>> OpeningPorts() {
     std::vector<std::pair<std::string, std::string>> entries;
     for (int n = 1; n <= 256; ++n) {
-        const std::string path = PortTableEntry(n);
+        const std::string path = ComPath(n);
         const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                        OPEN_EXISTING, 0, nullptr);
         const DWORD error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
@@ -28,6 +30,12 @@ std::vector<std::pair<std::string, std::string>> PortTableEntries() {
             entries.emplace_back("COM" + std::to_string(n), path);
     }
     return entries;
+}
+
+} // namespace
+
+PortNumbering SystemPortNumbering() {
+    return {ComPath, OpeningPorts};
 }
 
 } // namespace cli

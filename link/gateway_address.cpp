@@ -1,4 +1,4 @@
-#include "cli/port_name.h"
+#include "link/port_name.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,6 @@
 // On Windows a COM port opens exclusively by itself: a held port fails the open with
 // ERROR_ACCESS_DENIED, which the link reports as busy.
-#include "cli/port_lock.h"
-
-namespace cli {
+#include "serial/ports/port_lock.h"
 
 std::unique_ptr<PortLock> PortLock::Take(const std::string& device, const std::string& shown,
                                          std::string&) {
@@ -29,5 +27,3 @@ std::string LockFilePath(const std::string&) {
 std::string ResolvedDevice(const std::string& device) {
     return device;
 }
-
-} // namespace cli

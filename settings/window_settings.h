@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace cli {
+namespace settings {
 
 // Where the user sets them, for messages: "/home/ann/.config/tm60tool.conf"
 // (XDG_CONFIG_HOME honoured as QSettings does), or the registry key on Windows.
@@ -21,4 +21,4 @@ struct StoredSetting {
 // machine's registry on Windows). None when it is in none of them.
 std::optional<StoredSetting> WindowSetting(const std::string& key);
 
-} // namespace cli
+} // namespace settings

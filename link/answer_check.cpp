@@ -1,11 +1,24 @@
-#include "cli/answer_check.h"
+#include "link/answer_check.h"
+
+#include "protocol/register_table.h"
+
+#include <modbus.h>
 
 namespace cli {
 
 namespace {
 
-constexpr std::uint8_t kExceptionBit = 0x80;
-constexpr std::size_t kMbapLength = 7; // transaction, protocol, length, unit
+using protocol::kFnReadHolding;
+using protocol::kFnWriteSingle;
+
+// The module's codes are Modbus's own.
+static_assert(kFnReadHolding == MODBUS_FC_READ_HOLDING_REGISTERS &&
+                  kFnWriteSingle == MODBUS_FC_WRITE_SINGLE_REGISTER &&
+                  protocol::kFnWriteMultiple == MODBUS_FC_WRITE_MULTIPLE_REGISTERS,
+              "function codes");
+
+constexpr std::uint8_t kExceptionBit = 0x80; // an exception answer: the function with this bit
+constexpr std::size_t kMbapLength = 7;       // transaction, protocol, length, unit
 
 std::uint16_t WordAt(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
@@ -26,7 +39,7 @@ void CheckBody(const Request& q, const std::uint8_t* body, std::size_t n, Answer
         c.verdict = AnswerCheck::OtherFunction;
         return;
     }
-    if (q.function == 0x03) {
+    if (q.function == kFnReadHolding) {
         if (n < 1 || body[0] != 2 * q.count || n < 1u + 2 * q.count) {
             c.verdict = AnswerCheck::WrongCount;
             return;
@@ -34,14 +47,15 @@ void CheckBody(const Request& q, const std::uint8_t* body, std::size_t n, Answer
         for (std::uint16_t k = 0; k < q.count; ++k)
             c.words.push_back(WordAt(body + 1 + 2 * k));
     } else {
-        // 06 echoes the register and its word, 10 the first register and the count.
+        // A single write echoes the register and its word, a multiple one the first register
+        // and the count.
         const std::uint16_t second =
-            q.function == 0x06 ? (q.words.empty() ? 0 : q.words.front()) : q.count;
+            q.function == kFnWriteSingle ? (q.words.empty() ? 0 : q.words.front()) : q.count;
         if (n < 4 || WordAt(body) != q.first || WordAt(body + 2) != second) {
             c.verdict = AnswerCheck::WrongEcho;
             return;
         }
-        if (q.function == 0x06)
+        if (q.function == kFnWriteSingle)
             c.words.push_back(second);
     }
     c.verdict = AnswerCheck::Ok;
@@ -61,7 +75,7 @@ AnswerCheck CheckRtu(const Request& q, const std::uint8_t* adu, std::size_t avai
     std::size_t length = available;
     if (c.function == (q.function | kExceptionBit))
         length = 5;
-    else if (c.function == q.function && q.function == 0x03)
+    else if (c.function == q.function && q.function == kFnReadHolding)
         length = 5u + adu[2];
     else if (c.function == q.function)
         length = 8; // the echo of a write

@@ -1,13 +1,13 @@
-#include "cli/window_settings.h"
+#include "settings/window_settings.h"
 
-#include "cli/ini_text.h"
+#include "settings/ini_text.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-namespace cli {
+namespace settings {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::optional<StoredSetting> WindowSetting(const std::string& key) {
     return std::nullopt;
 }
 
-} // namespace cli
+} // namespace settings

@@ -1,4 +1,4 @@
-#include "cli/port_name.h"
+#include "link/port_name.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -21,14 +21,15 @@ int ComNumber(const std::string& s) {
 
 } // namespace
 
-std::optional<PortName> ResolvePort(const std::string& text, std::string& error) {
+std::optional<PortName> ResolvePort(const std::string& text, const PortNumbering& ports,
+                                    std::string& error) {
     PortName p;
     p.shown = text;
     if (text.compare(0, 6, "tcp://") == 0)
         return ParseGateway(text, error);
     if (const int n = ComNumber(text)) {
         // The window's numbering, through the same code.
-        const std::string path = PortTableEntry(n);
+        const std::string path = ports.device ? ports.device(n) : std::string();
         if (path.empty()) {
 #ifdef _WIN32
             error = text + " is no port: Windows numbers its COM ports from 1 to 256";

@@ -3,8 +3,7 @@
 // against the request in one place whichever transport carried it.
 #pragma once
 
-#include "cli/options.h"
-#include "cli/port_name.h"
+#include "link/link_settings.h"
 #include "protocol/request.h" // protocol/
 
 #include <chrono>
@@ -15,11 +14,11 @@
 
 struct _modbus; // NOLINT(bugprone-reserved-identifier): libmodbus's name of modbus_t
 
+class PortLock;
+
 namespace cli {
 
 using protocol::Request;
-
-class PortLock;
 
 struct ExchangeResult {
     enum Status {
@@ -45,7 +44,7 @@ public:
     ModbusLink& operator=(const ModbusLink&) = delete;
 
     // Opens and takes the port, or connects to the gateway; none, with `error`, when it fails.
-    static std::unique_ptr<ModbusLink> Open(const Options& o, std::string& error);
+    static std::unique_ptr<ModbusLink> Open(const LinkSettings& o, std::string& error);
 
     // Sends the request after the line's silence and waits for its answer, trying again on
     // silence or a bad answer as --retries says. A stop signal ends the wait at once.
@@ -62,7 +61,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    ModbusLink(_modbus* ctx, Options o, std::string where, bool tcp);
+    ModbusLink(_modbus* ctx, LinkSettings o, std::string where, bool tcp);
     void Monitor(const char* direction, const std::uint8_t* bytes, std::size_t n) const;
     void WaitForSilence() const;
     // Waits until the line has been silent for the answer time-out, then flushes it, so
@@ -83,7 +82,7 @@ private:
     int ReadSome(int ms, std::uint8_t* buf, int size, int& err);
 
     _modbus* ctx_;
-    Options o_;
+    LinkSettings o_;
     std::string where_;
     bool tcp_;
     std::unique_ptr<PortLock> lock_;

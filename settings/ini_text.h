@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace cli {
+namespace settings {
 
 // The value of `key` in section `group` of the INI text; none when it is not there.
 // Comment lines (; or #), a comment after an unquoted ';', quotes, backslash escapes,
@@ -15,4 +15,4 @@ namespace cli {
 std::optional<std::string> IniValue(const std::string& text, const std::string& group,
                                     const std::string& key);
 
-} // namespace cli
+} // namespace settings

@@ -1,4 +1,4 @@
-#include "cli/stop_signal.h"
+#include "link/stop_signal.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "cli/port_lock.h"
+#include "serial/ports/port_lock.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,8 +15,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-namespace cli {
 
 namespace {
 
@@ -243,5 +241,3 @@ std::string PortLock::Holder(const std::string& device) {
     ::closedir(proc);
     return found;
 }
-
-} // namespace cli

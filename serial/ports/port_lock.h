@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-namespace cli {
-
 class PortLock {
 public:
     ~PortLock();
@@ -40,5 +38,3 @@ std::string ResolvedDevice(const std::string& device);
 // The lock file Qt SerialPort takes for `device`: LCK.. and the name without /dev/, its
 // slashes as '_', in the first lock folder that is readable and writable.
 std::string LockFilePath(const std::string& device);
-
-} // namespace cli

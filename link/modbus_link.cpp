@@ -1,10 +1,12 @@
-#include "cli/modbus_link.h"
+#include "link/modbus_link.h"
 
-#include "cli/answer_check.h"
-#include "cli/line_rate.h"
-#include "cli/port_lock.h"
-#include "cli/stop_signal.h"
-#include "cli/system_error.h"
+#include "link/answer_check.h"
+#include "link/module_rates.h"
+#include "link/stop_signal.h"
+#include "link/system_error.h"
+#include "protocol/register_table.h"
+#include "serial/ports/line_rate.h"
+#include "serial/ports/port_lock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -150,7 +152,7 @@ std::string ExceptionName(int code) {
     }
 }
 
-ModbusLink::ModbusLink(_modbus* ctx, Options o, std::string where, bool tcp)
+ModbusLink::ModbusLink(_modbus* ctx, LinkSettings o, std::string where, bool tcp)
     : ctx_(ctx), o_(std::move(o)), where_(std::move(where)), tcp_(tcp) {
     const int bits = 1 + 8 + (o_.parity == "none" ? 0 : 1) + o_.stopBits;
     charTime_ = std::chrono::duration_cast<Clock::duration>(
@@ -168,8 +170,8 @@ ModbusLink::~ModbusLink() {
     modbus_free(ctx_);
 }
 
-std::unique_ptr<ModbusLink> ModbusLink::Open(const Options& o, std::string& error) {
-    const auto port = ResolvePort(o.port, error);
+std::unique_ptr<ModbusLink> ModbusLink::Open(const LinkSettings& o, std::string& error) {
+    const auto port = ResolvePort(o.port, o.numbering, error);
     if (!port)
         return nullptr;
     modbus_t* ctx = nullptr;
@@ -312,9 +314,9 @@ bool ModbusLink::Confusable(const Request& earlier, const Request& next) {
     if (earlier.function != next.function)
         return false;
     // A read answer carries only its byte count; an echo carries register and word.
-    if (next.function == 0x03)
+    if (next.function == protocol::kFnReadHolding)
         return earlier.count == next.count;
-    if (next.function == 0x06)
+    if (next.function == protocol::kFnWriteSingle)
         return earlier.first == next.first && earlier.words == next.words;
     return earlier.first == next.first && earlier.count == next.count;
 }

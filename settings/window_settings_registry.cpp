@@ -1,11 +1,11 @@
-#include "cli/window_settings.h"
+#include "settings/window_settings.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <vector>
 
-namespace cli {
+namespace settings {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::optional<StoredSetting> WindowSetting(const std::string& key) {
     return std::nullopt;
 }
 
-} // namespace cli
+} // namespace settings
