@@ -1,6 +1,6 @@
 // tm60ctl scan and watch against tm60-sim processes on ptys: modules found among silent
 // ports and several on one line, Ctrl-C, faults, an unplugged adapter, the CSV file.
-#include "cli/port_lock.h"
+#include "serial/ports/port_lock.h"
 #include "tests/support/ctl_child.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_process.h"
@@ -199,19 +199,19 @@ TEST(Scan, CtrlCStopsCleanly) {
 // SIGINT or SIGTERM ends every other command with 130, watch with 0.
 TEST(Stop, ACommandStoppedBySignalExits130) {
     SimProcess silent({"--silent"}, 0);
+    const auto requests = [&] {
+        const std::string log = silent.Log();
+        std::size_t n = 0;
+        for (auto at = log.find("request"); at != std::string::npos;
+             at = log.find("request", at + 1))
+            ++n;
+        return n;
+    };
     for (int signal : {SIGINT, SIGTERM}) {
-        const auto requests = [&] {
-            const std::string log = silent.Log();
-            std::size_t n = 0;
-            for (std::size_t at = log.find("request"); at != std::string::npos;
-                 at = log.find("request", at + 1))
-                ++n;
-            return n;
-        };
         const std::size_t before = requests();
         Child read({"-p", silent.link(), "--timeout", "300", "--retries", "3", "read", "ch1"});
-        // Signalled once it is on the line: before that (a slow start, an emulated CPU)
-        // its handlers may not be in place yet.
+        // Once it waits for an answer, so that its handlers are in place (a slow start
+        // under an emulator is no stop).
         ASSERT_TRUE(WaitFor([&] { return requests() > before; })) << read.err();
         read.Signal(signal);
         EXPECT_EQ(read.Wait(30s), 130) << signal;
@@ -503,7 +503,7 @@ TEST_F(Watch, SighupEndsItAsSigtermDoes) {
     std::signal(SIGHUP, SIG_DFL); // not ignored in the child, as under nohup
     char real[PATH_MAX];
     ASSERT_NE(::realpath(sim->link().c_str(), real), nullptr);
-    const std::vector<std::string> locks{cli::LockFilePath(sim->link()), cli::LockFilePath(real)};
+    const std::vector<std::string> locks{LockFilePath(sim->link()), LockFilePath(real)};
     const auto locked = [&] {
         return std::any_of(locks.begin(), locks.end(),
                            [](const std::string& l) { return ::access(l.c_str(), F_OK) == 0; });
