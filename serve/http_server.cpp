@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace cli {
+namespace serve {
 
 namespace {
 
@@ -233,4 +233,4 @@ bool MetricsServer::Answer(MHD_Connection* c, const char* url, const char* metho
     return Queue(c, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain");
 }
 
-} // namespace cli
+} // namespace serve

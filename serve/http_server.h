@@ -13,7 +13,7 @@
 struct MHD_Daemon;
 struct MHD_Connection;
 
-namespace cli {
+namespace serve {
 
 struct HttpSettings {
     std::string listen;                       // HOST:PORT, an IPv6 host in brackets
@@ -70,4 +70,10 @@ private:
     MHD_Daemon* daemon_ = nullptr;
 };
 
+} // namespace serve
+
+namespace cli {
+using serve::HttpSettings;
+using serve::MetricsServer;
+using serve::PasswordCheck;
 } // namespace cli

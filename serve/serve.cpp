@@ -22,7 +22,15 @@
 #include <thread>
 #include <unistd.h>
 
-namespace cli {
+namespace serve {
+
+using cli::Error;
+using cli::ExchangeResult;
+using cli::ModbusLink;
+using cli::Request;
+using cli::SleepUnlessStopped;
+using cli::StopAsked;
+using cli::ValueRow;
 
 namespace {
 
@@ -419,40 +427,40 @@ bool ServeValues(const Options& o, const std::string& list, bool given,
 
 } // namespace
 
-int Serve(const Options& o) {
+int Serve(const cli::Options& o) {
     std::string error;
     ServeConfig config;
     if (!o.serveConfig.empty() && !ReadServeConfig(o.serveConfig, o, config, error)) {
         Error(error);
-        return kUsage;
+        return cli::kUsage;
     }
     if (config.lines.empty() && o.serveLines.empty()) {
         Error("serve needs --config FILE or at least one --line PORT[@BAUD[/8N1]]=ADDRESSES");
-        return kUsage;
+        return cli::kUsage;
     }
     const std::string listen = o.listenGiven || config.listen.empty() ? o.listen : config.listen;
     if (!CheckListenAddress(listen, error)) {
         Error(error);
-        return kUsage;
+        return cli::kUsage;
     }
     HttpSettings http;
     http.listen = listen;
     const std::string webConfig = o.webConfig.empty() ? config.webConfig : o.webConfig;
     if (!webConfig.empty() && !ReadWebConfig(webConfig, http, error)) {
         Error(error);
-        return kUsage;
+        return cli::kUsage;
     }
     std::vector<ServeLine> lines = std::move(config.lines);
     for (const std::string& text : o.serveLines) {
         auto line = ParseServeLine(text, o, error);
         if (!line) {
             Error(error);
-            return kUsage;
+            return cli::kUsage;
         }
         for (const ServeLine& other : lines)
             if (other.port == line->port) {
                 Error("--line " + line->port + " is given twice; list all its addresses once");
-                return kUsage;
+                return cli::kUsage;
             }
         lines.push_back(std::move(*line));
     }
@@ -462,10 +470,10 @@ int Serve(const Options& o) {
         const bool own = !line.values.empty();
         if (!ServeValues(line.o, own ? line.values : o.serveValues, own || o.serveValuesGiven,
                          values[i]))
-            return kUsage;
+            return cli::kUsage;
     }
 
-    CatchStopSignals();
+    cli::CatchStopSignals();
     ServeMetrics metrics(TM60_VERSION);
     // Every module's series exist before the first scrape can come.
     std::vector<std::unique_ptr<LinePoller>> pollers;
@@ -480,7 +488,7 @@ int Serve(const Options& o) {
     if (!server) {
         Error(error);
         // A bad certificate stays bad on every restart; a taken port may not.
-        return badTls ? kUsage : kNoAnswer;
+        return badTls ? cli::kUsage : cli::kNoAnswer;
     }
     std::fprintf(stderr, "tm60ctl: serving the metrics of %zu line(s) on %s://%s/metrics\n",
                  pollers.size(), http.certPem.empty() ? "http" : "https", listen.c_str());
@@ -506,7 +514,7 @@ int Serve(const Options& o) {
     // Neither a poll still waiting for its answer nor the HTTP server's connections hold
     // anything that needs more than the kernel's clean-up.
     std::fflush(stderr);
-    ::_exit(kDone);
+    ::_exit(cli::kDone);
 }
 
-} // namespace cli
+} // namespace serve

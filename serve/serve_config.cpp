@@ -9,7 +9,10 @@
 #include <sstream>
 #include <yaml-cpp/yaml.h>
 
-namespace cli {
+namespace serve {
+
+using cli::CheckModel;
+using cli::ModelIndexOf;
 
 namespace {
 
@@ -323,4 +326,4 @@ bool ReadServeConfig(const std::string& path, const Options& global, ServeConfig
     return ParseServeConfig(text.str(), path, global, out, error);
 }
 
-} // namespace cli
+} // namespace serve

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace serve {
 
 struct ServeConfig {
     std::string listen;    // empty: not in the file
@@ -38,4 +38,14 @@ std::string Beside(const std::string& config, const std::string& file);
 // Whether `name` may be a label of the file: Prometheus's form, and none that serve sets.
 bool LabelNameAllowed(const std::string& name);
 
+} // namespace serve
+
+namespace cli {
+using serve::Beside;
+using serve::LabelNameAllowed;
+using serve::ParseServeConfig;
+using serve::ParseWebConfig;
+using serve::ReadServeConfig;
+using serve::ReadWebConfig;
+using serve::ServeConfig;
 } // namespace cli

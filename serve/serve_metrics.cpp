@@ -1,6 +1,6 @@
 #include "serve/serve_metrics.h"
 
-namespace cli {
+namespace serve {
 
 namespace {
 
@@ -189,4 +189,4 @@ void LineMetrics::Overran() {
     overruns_->Increment();
 }
 
-} // namespace cli
+} // namespace serve

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace serve {
 
 class ServeMetrics;
 
@@ -120,4 +120,10 @@ private:
     prometheus::Family<prometheus::Gauge>& buildInfo_;
 };
 
+} // namespace serve
+
+namespace cli {
+using serve::LineMetrics;
+using serve::ModuleMetrics;
+using serve::ServeMetrics;
 } // namespace cli
