@@ -4,6 +4,8 @@
 #include "cli/stop_signal.h"
 #include "cli/value_io.h"
 #include "serve/http_server.h"
+#include "serve/live_page.h"
+#include "serve/live_state.h"
 #include "serve/process_metrics.h"
 #include "serve/serve_config.h"
 #include "serve/serve_line.h"
@@ -105,8 +107,77 @@ ModuleMetrics::Sample SampleOf(const std::vector<ValueRow>& rows) {
 }
 
 double UnixTime() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return UnixNow();
+}
+
+// A poll's values for the live page; the ID is the module's, not a value.
+std::vector<LiveValue> LiveValuesOf(const std::vector<ValueRow>& rows) {
+    std::vector<LiveValue> out;
+    for (const auto& [v, r] : rows) {
+        if (Is(v, kHardwareId))
+            continue;
+        LiveValue live;
+        live.name = v->name;
+        live.unit = v->unit;
+        switch (r.kind) {
+        case protocol::Reading::Number:
+            live.number = r.number;
+            break;
+        case protocol::Reading::Integer:
+            live.number = static_cast<double>(r.integer);
+            break;
+        case protocol::Reading::SensorError:
+            live.sensorError = true;
+            break;
+        case protocol::Reading::Text:
+        case protocol::Reading::Undecoded:
+            live.text = r.text;
+            break;
+        }
+        out.push_back(std::move(live));
+    }
+    return out;
+}
+
+std::string IdOf(const std::vector<ValueRow>& rows) {
+    for (const auto& [v, r] : rows)
+        if (Is(v, kHardwareId))
+            return r.text;
+    return {};
+}
+
+// A line as the live page shows it, before any poll.
+LiveLine LiveLineOf(const ServeLine& line, double interval,
+                    const std::vector<const ValueInfo*>& values) {
+    LiveLine out;
+    out.port = line.port;
+    if (line.port.rfind("tcp://", 0) != 0) {
+        out.baud = line.o.baud;
+        out.framing = "8";
+        out.framing +=
+            line.o.parity.empty()
+                ? 'N'
+                : static_cast<char>(std::toupper(static_cast<unsigned char>(line.o.parity[0])));
+        out.framing += std::to_string(line.o.stopBits);
+    }
+    out.interval = interval;
+    out.timeout = line.o.timeoutMs / 1000.0;
+    std::vector<std::string> numbers;
+    for (const ValueInfo* v : values)
+        if (!Is(v, kHardwareId) &&
+            (v->type == protocol::Type::Signed || v->type == protocol::Type::Unsigned))
+            numbers.push_back(v->name);
+    for (const ServeModule& m : line.modules) {
+        LiveModule live;
+        live.address = m.address;
+        live.name = m.name;
+        live.labels = m.labels;
+        if (line.o.modelIndex >= 0)
+            live.model = cli::ModelName(line.o.modelIndex);
+        live.numbers = numbers;
+        out.modules.push_back(std::move(live));
+    }
+    return out;
 }
 
 double SecondsSince(Clock::time_point t) {
@@ -153,13 +224,15 @@ std::vector<Frame> RunsOf(const std::vector<std::uint16_t>& regs) {
 class LinePoller {
 public:
     LinePoller(ServeLine line, std::vector<const ValueInfo*> values, ServeMetrics& metrics,
-               double interval)
+               LiveState& live, double interval)
         : line_(std::move(line)), values_(std::move(values)),
           interval_(std::chrono::milliseconds(std::llround(interval * 1000))),
-          lineMetrics_(metrics, line_.port, interval) {
+          lineMetrics_(metrics, line_.port, interval), live_(live),
+          liveLine_(live.AddLine(LiveLineOf(line_, interval, values_))) {
         const std::string model = line_.o.model.empty() ? std::string("unknown") : line_.o.model;
         for (const ServeModule& m : line_.modules) {
             Module module;
+            module.index = modules_.size();
             module.address = m.address;
             module.metrics = std::make_unique<ModuleMetrics>(metrics, line_.port, m.address, model,
                                                              LabelsOf(m), m.limits);
@@ -170,7 +243,7 @@ public:
         if (!regs.empty() && runs_.size() > 1 && regs.back() - regs.front() < kOneFrameSpan)
             oneFrame_ =
                 Frame{regs.front(), static_cast<std::uint16_t>(regs.back() - regs.front() + 1)};
-        lineMetrics_.PortOpen(false);
+        PortOpen(false);
     }
 
     void Run() {
@@ -184,8 +257,10 @@ public:
                 break;
             const double took = SecondsSince(roundStart);
             lineMetrics_.CycleTook(took);
+            live_.CycleTook(liveLine_, took);
             if (Clock::now() > nextTick) {
                 lineMetrics_.Overran();
+                live_.Overran(liveLine_);
                 if (!overrunReported_)
                     std::fprintf(stderr,
                                  "tm60ctl: %s cannot keep its interval of %.3g s: a round of "
@@ -206,6 +281,7 @@ public:
 
 private:
     struct Module {
+        std::size_t index = 0; // in the line's list
         int address = 0;
         std::unique_ptr<ModuleMetrics> metrics;
         bool oneFrameRefused = false;
@@ -284,7 +360,7 @@ private:
         Options o = line_.o;
         o.retries = 0;
         link_ = ModbusLink::Open(o, error);
-        lineMetrics_.PortOpen(link_ != nullptr);
+        PortOpen(link_ != nullptr);
         if (link_ && reported_) {
             std::fprintf(stderr, "tm60ctl: %s is back\n", line_.port.c_str());
             reported_ = false;
@@ -305,7 +381,9 @@ private:
         std::vector<ValueRow> rows;
         const ExchangeResult r = Read(m, retries, rows);
         if (r.status == ExchangeResult::Ok) {
-            m.metrics->Answered(SampleOf(rows), UnixTime());
+            const double now = UnixTime();
+            m.metrics->Answered(SampleOf(rows), now);
+            live_.Answered(liveLine_, m.index, LiveValuesOf(rows), IdOf(rows), now);
             m.backOff = 0;
             return true;
         }
@@ -317,14 +395,20 @@ private:
                          r.message.c_str());
             reported_ = true;
             link_.reset();
-            lineMetrics_.PortOpen(false);
+            PortOpen(false);
             nextOpen_ = Clock::now() + kReopenEvery;
         }
         return r.status == ExchangeResult::Exception || r.status == ExchangeResult::BadAnswer;
     }
 
+    void PortOpen(bool open) {
+        lineMetrics_.PortOpen(open);
+        live_.PortOpen(liveLine_, open);
+    }
+
     void Missed(Module& m, ModuleMetrics::Result why) {
         m.metrics->Missed(why);
+        live_.Missed(liveLine_, m.index, why, ModuleMetrics::kMissesUntilGone, UnixTime());
         // The port's fault, not the module's: tried as soon as the port is back.
         if (why == ModuleMetrics::Result::PortGone)
             return;
@@ -393,6 +477,8 @@ private:
     std::vector<const ValueInfo*> values_;
     std::chrono::milliseconds interval_;
     LineMetrics lineMetrics_;
+    LiveState& live_;
+    std::size_t liveLine_;
     std::vector<Module> modules_;
     std::vector<Frame> runs_;
     std::optional<Frame> oneFrame_;
@@ -475,23 +561,29 @@ int Serve(const cli::Options& o) {
 
     cli::CatchStopSignals();
     ServeMetrics metrics(TM60_VERSION);
+    const auto live =
+        std::make_shared<LiveState>(config.history > 0 ? config.history : kHistorySeconds);
     // Every module's series exist before the first scrape can come.
     std::vector<std::unique_ptr<LinePoller>> pollers;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double interval = lines[i].interval > 0 ? lines[i].interval : o.serveInterval;
         pollers.push_back(std::make_unique<LinePoller>(std::move(lines[i]), std::move(values[i]),
-                                                       metrics, interval));
+                                                       metrics, *live, interval));
     }
     bool badTls = false;
-    const auto server = MetricsServer::Start(
-        http, {metrics.registry(), std::make_shared<ProcessMetrics>()}, error, badTls);
+    const auto server =
+        MetricsServer::Start(http, {metrics.registry(), std::make_shared<ProcessMetrics>()}, error,
+                             badTls, std::make_shared<LivePage>(live));
     if (!server) {
         Error(error);
         // A bad certificate stays bad on every restart; a taken port may not.
         return badTls ? cli::kUsage : cli::kNoAnswer;
     }
-    std::fprintf(stderr, "tm60ctl: serving the metrics of %zu line(s) on %s://%s/metrics\n",
-                 pollers.size(), http.certPem.empty() ? "http" : "https", listen.c_str());
+    std::fprintf(stderr,
+                 "tm60ctl: serving the metrics of %zu line(s) on %s://%s/metrics and the live "
+                 "page on %s://%s/\n",
+                 pollers.size(), http.certPem.empty() ? "http" : "https", listen.c_str(),
+                 http.certPem.empty() ? "http" : "https", listen.c_str());
 
     std::mutex mutex;
     std::condition_variable finished;

@@ -215,7 +215,9 @@ bool ParseServeConfig(const std::string& text, const std::string& path, const Op
         const YAML::Node root = YAML::Load(text);
         if (!root.IsMap())
             throw Bad{1, "the file is not a mapping with \"lines\""};
-        OnlyKeys(root, {"listen", "web_config", "lines"}, "the file");
+        OnlyKeys(root, {"listen", "web_config", "history", "lines"}, "the file");
+        if (const YAML::Node h = root["history"])
+            out.history = Seconds(h, "history");
         if (const YAML::Node l = root["listen"])
             out.listen = Text(l, "listen");
         if (const YAML::Node w = root["web_config"])

@@ -15,6 +15,7 @@ struct ServeConfig {
     std::string listen;    // empty: not in the file
     std::string webConfig; // empty: none; a relative name is taken beside the file
     std::vector<ServeLine> lines;
+    double history = 0; // seconds the live page's charts span; 0: an hour
 };
 
 // Reads `path`; false, with one message naming the file, its line and the key, for a file
