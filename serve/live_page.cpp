@@ -130,11 +130,11 @@ std::string ColumnTitle(const Page& p, const std::string& value) {
     return value;
 }
 
-std::string ValueText(const Page& p, const LiveValue& v) {
+std::string ValueText(const Page& p, const LiveValue& v, int decimals) {
     if (v.sensorError)
         return p(kSensorError);
     if (v.number)
-        return Number(*v.number) + (v.unit.empty() ? "" : " " + v.unit);
+        return Number(*v.number, decimals) + (v.unit.empty() ? "" : " " + v.unit);
     return v.text;
 }
 
@@ -147,6 +147,11 @@ std::string ResultsText(const LiveModule& m) {
                " " + std::to_string(m.results[r]);
     }
     return out;
+}
+
+// A module's title: its name, else its address.
+std::string TitleOf(const Page& p, const LiveModule& m) {
+    return m.name.empty() ? std::string(p(kAddress)) + " " + std::to_string(m.address) : m.name;
 }
 
 std::string ModuleKey(const LiveLine& line, const LiveModule& m) {
@@ -185,7 +190,7 @@ std::vector<const LiveModule*> SortedByName(const LiveLine& line) {
 void ModuleRow(std::ostringstream& out, const Page& p, const LiveLine& line, const LiveModule& m,
                const std::vector<std::string>& columns, double now) {
     out << "<tr data-module=\"" << Escaped(ModuleKey(line, m)) << "\"><th scope=\"row\">"
-        << Escaped(m.Title());
+        << Escaped(TitleOf(p, m));
     if (!m.labels.empty()) {
         out << "<ul class=\"labels\">";
         for (const auto& [k, v] : m.labels)
@@ -206,8 +211,13 @@ void ModuleRow(std::ostringstream& out, const Page& p, const LiveLine& line, con
         const auto v = std::find_if(m.values.begin(), m.values.end(),
                                     [&](const LiveValue& x) { return x.name == c; });
         const bool error = v != m.values.end() && v->sensorError;
-        out << "<td data-v=\"" << Escaped(c) << "\"" << (error ? " class=\"error\"" : "") << ">"
-            << (v == m.values.end() ? "—" : Escaped(ValueText(p, *v))) << "</td>";
+        const auto d = line.decimals.find(c);
+        const int decimals = d == line.decimals.end() ? -1 : d->second;
+        out << "<td data-v=\"" << Escaped(c) << "\"";
+        if (decimals >= 0)
+            out << " data-decimals=\"" << decimals << "\"";
+        out << (error ? " class=\"error\"" : "") << ">"
+            << (v == m.values.end() ? "—" : Escaped(ValueText(p, *v, decimals))) << "</td>";
     }
     out << "<td data-f=\"age\">"
         << (m.lastSample > 0 ? Number(std::max(0.0, now - m.lastSample), 1) + " s" : "—")
@@ -237,10 +247,10 @@ void LineSection(std::ostringstream& out, const Page& p, const LiveLine& line, s
         << "\" role=\"img\" aria-label=\"" << p(kAllModules) << " " << Escaped(line.port)
         << "\"></canvas></div></figure>\n<div class=\"trends\">\n";
     for (const LiveModule* m : modules)
-        out << "<figure class=\"chart\"><figcaption>" << p(kTrend) << ": " << Escaped(m->Title())
-            << "</figcaption><div class=\"plot\"><canvas data-chart=\""
+        out << "<figure class=\"chart\"><figcaption>" << p(kTrend) << ": "
+            << Escaped(TitleOf(p, *m)) << "</figcaption><div class=\"plot\"><canvas data-chart=\""
             << Escaped(ModuleKey(line, *m)) << "\" role=\"img\" aria-label=\"" << p(kTrend) << " "
-            << Escaped(m->Title()) << "\"></canvas></div></figure>\n";
+            << Escaped(TitleOf(p, *m)) << "\"></canvas></div></figure>\n";
     out << "</div>\n</section>\n";
 }
 
@@ -335,7 +345,8 @@ std::string LivePage::Render(Language language, double now) const {
                         {"open", p(kOpen)},
                         {"gone", p(kGone)},
                         {"updated", p(kUpdated)},
-                        {"stale", p(kStale)}};
+                        {"stale", p(kStale)},
+                        {"address", p(kAddress)}};
     std::ostringstream out;
     out << "<!DOCTYPE html>\n<html lang=\"" << (language == Language::Chinese ? "zh-CN" : "en")
         << "\">\n<head>\n"

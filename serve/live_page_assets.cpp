@@ -30,10 +30,12 @@ const char* const kPageScript = R"js((function () {
     return null;
   }
   function isError(v) { return v !== null && typeof v === 'object'; }
-  function valueText(v, unit) {
+  function valueText(v, unit, decimals) {
     if (v === undefined) return '\u2014';
     if (isError(v)) return T.sensorError;
-    if (typeof v === 'number') return String(v) + (unit ? ' ' + unit : '');
+    if (typeof v === 'number')
+      return (decimals === undefined ? String(v) : v.toFixed(Number(decimals))) +
+             (unit ? ' ' + unit : '');
     return String(v);
   }
 
@@ -68,7 +70,7 @@ const char* const kPageScript = R"js((function () {
       row.querySelectorAll('[data-v]').forEach(function (cell) {
         var v = m.values[cell.dataset.v];
         cell.classList.toggle('error', isError(v));
-        cell.textContent = valueText(v, m.units[cell.dataset.v]);
+        cell.textContent = valueText(v, m.units[cell.dataset.v], cell.dataset.decimals);
       });
       row.querySelector('[data-f="age"]').textContent =
           m.age_seconds === null ? '\u2014' : m.age_seconds.toFixed(1) + ' s';
@@ -133,7 +135,7 @@ const char* const kPageScript = R"js((function () {
       if (canvas && !charts[k]) charts[k] = newChart(canvas);
       var lineCanvas = byData('data-line-chart', m.line);
       if (lineCanvas && !lineCharts[m.line]) lineCharts[m.line] = newChart(lineCanvas);
-      var title = m.name === null ? String(m.address) : m.name;
+      var title = m.name === null ? T.address + ' ' + m.address : m.name;
       Object.keys(m.values).forEach(function (v) {
         var points = m.values[v];
         points.forEach(function (p) { if (p[0] > latest) latest = p[0]; });

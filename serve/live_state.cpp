@@ -60,10 +60,6 @@ const char* PollResultName(PollResult r) {
     return kNames[static_cast<std::size_t>(r)];
 }
 
-std::string LiveModule::Title() const {
-    return name.empty() ? "address " + std::to_string(address) : name;
-}
-
 std::size_t LiveState::AddLine(LiveLine line) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<History> histories;

@@ -74,8 +74,6 @@ struct LiveModule {
     std::vector<LiveValue> values; // of the last answer; dropped as the metrics drop them
     std::array<std::uint64_t, kPollResults> results{};
     int missedInARow = 0;
-    // The label of the page and the API: the name, else the address.
-    std::string Title() const;
 };
 
 struct LiveLine {
@@ -85,7 +83,8 @@ struct LiveLine {
     double interval = 0; // seconds
     double timeout = 0;  // seconds
     bool open = false;
-    double cycle = 0; // seconds the last round took
+    std::map<std::string, int> decimals; // a value's decimals where its scale gives them
+    double cycle = 0;                    // seconds the last round took
     std::uint64_t overruns = 0;
     std::vector<LiveModule> modules;
 };

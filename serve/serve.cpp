@@ -44,9 +44,20 @@ using protocol::ValueInfo;
 constexpr auto kStopGrace = std::chrono::milliseconds(300);
 constexpr auto kReopenEvery = std::chrono::seconds(1);
 
-constexpr protocol::ValueId kCh1 = protocol::Id("ch1");
-constexpr protocol::ValueId kCh2 = protocol::Id("ch2");
-constexpr protocol::ValueId kModuleTemp = protocol::Id("module-temp");
+// The rows of the register table with series of their own: the channels' and the
+// module's temperatures, and the ID of tm60_info. Every other row is tm60_value or
+// tm60_value_info under its table name. A row the table lacks does not compile.
+enum class Family { Channel1, Channel2, ModuleTemp, Identity };
+struct OwnFamily {
+    protocol::ValueId id;
+    Family family;
+};
+constexpr OwnFamily kOwnFamilies[] = {
+    {protocol::Id("ch1"), Family::Channel1},
+    {protocol::Id("ch2"), Family::Channel2},
+    {protocol::Id("module-temp"), Family::ModuleTemp},
+    {protocol::Id("id"), Family::Identity},
+};
 constexpr protocol::ValueId kHardwareId = protocol::Id("id");
 // The longest wait between two tries of a dead module.
 constexpr auto kLongestBackOff = std::chrono::seconds(60);
@@ -77,20 +88,28 @@ ModuleMetrics::Result ResultOf(const ExchangeResult& r) {
     return R::Timeout;
 }
 
+std::optional<Family> FamilyOf(const ValueInfo* v) {
+    for (const OwnFamily& f : kOwnFamilies)
+        if (Is(v, f.id))
+            return f.family;
+    return std::nullopt;
+}
+
 ModuleMetrics::Sample SampleOf(const std::vector<ValueRow>& rows) {
     ModuleMetrics::Sample s;
     for (const auto& [v, r] : rows) {
         const bool number = r.kind == protocol::Reading::Number;
-        if (Is(v, kCh1) || Is(v, kCh2)) {
-            const std::size_t c = Is(v, kCh1) ? 0 : 1;
+        const std::optional<Family> family = FamilyOf(v);
+        if (family == Family::Channel1 || family == Family::Channel2) {
+            const std::size_t c = family == Family::Channel1 ? 0 : 1;
             s.channelRead[c] = true;
             if (number)
                 s.channel[c] = r.number;
-        } else if (Is(v, kModuleTemp)) {
+        } else if (family == Family::ModuleTemp) {
             s.moduleTempRead = true;
             if (number)
                 s.moduleTemp = r.number;
-        } else if (Is(v, kHardwareId)) {
+        } else if (family == Family::Identity) {
             s.id = r.text;
         } else {
             ModuleMetrics::Other o{v->name, std::nullopt, {}};
@@ -163,10 +182,14 @@ LiveLine LiveLineOf(const ServeLine& line, double interval,
     out.interval = interval;
     out.timeout = line.o.timeoutMs / 1000.0;
     std::vector<std::string> numbers;
-    for (const ValueInfo* v : values)
-        if (!Is(v, kHardwareId) &&
-            (v->type == protocol::Type::Signed || v->type == protocol::Type::Unsigned))
-            numbers.push_back(v->name);
+    for (const ValueInfo* v : values) {
+        if (Is(v, kHardwareId) ||
+            (v->type != protocol::Type::Signed && v->type != protocol::Type::Unsigned))
+            continue;
+        numbers.push_back(v->name);
+        const int scale = protocol::RegisterOf(*v, line.o.modelIndex, line.o.fine).scale;
+        out.decimals[v->name] = scale >= 100 ? 2 : scale >= 10 ? 1 : 0;
+    }
     for (const ServeModule& m : line.modules) {
         LiveModule live;
         live.address = m.address;
@@ -488,15 +511,20 @@ private:
     bool overrunReported_ = false;
 };
 
-// The values polled: those named (the module's own temperature only where the model has
-// it, unless named), and the ID for tm60_info; false, with the message printed, for a
-// name the register table lacks or the model cannot give.
+// The values polled: those named, or else the register table's temperatures (the rows
+// with a sensor-error value) that the model has, and the ID for tm60_info; false, with
+// the message printed, for a name the table lacks or the model cannot give.
 bool ServeValues(const Options& o, const std::string& list, bool given,
                  std::vector<const ValueInfo*>& out) {
     std::vector<std::string> names;
     std::stringstream in(list);
-    for (std::string name; std::getline(in, name, ',');)
-        names.push_back(name);
+    if (given)
+        for (std::string name; std::getline(in, name, ',');)
+            names.push_back(name);
+    else
+        for (const ValueInfo& v : protocol::Values())
+            if (v.sentinel && (o.modelIndex < 0 || protocol::OfferedBy(v, o.modelIndex, o.fine)))
+                names.push_back(v.name);
     for (const std::string& name : names)
         if (!protocol::ValueNamed(name)) {
             Error("--values takes the values of tm60ctl names (ch1, ch2, module-temp, b1 ...), "
@@ -504,10 +532,7 @@ bool ServeValues(const Options& o, const std::string& list, bool given,
                   name + "\"");
             return false;
         }
-    const ValueInfo* moduleTemp = protocol::ValueNamed("module-temp");
-    if (!given && o.modelIndex >= 0 && !protocol::OfferedBy(*moduleTemp, o.modelIndex, o.fine))
-        names.erase(std::remove(names.begin(), names.end(), "module-temp"), names.end());
-    names.push_back("id");
+    names.push_back(protocol::Row(kHardwareId).name);
     return SelectValues(o, names, false, out);
 }
 

@@ -3,6 +3,7 @@
 #include "serve/http_server.h"
 #include "serve/live_page.h"
 #include "serve/live_state.h"
+#include "serve/serve_config.h"
 #include "tests/support/http_get.h"
 
 #include <cmath>
@@ -154,6 +155,23 @@ TEST(LiveHistory, TheRingKeepsTheNewestSamplesOfItsSpanAndOnlyThose) {
     EXPECT_EQ(h.Points(1, kT0 + 50), Json::array({Json::array({kT0 + 55, -11.0})}));
     // The memory is the ring's, however long serve runs.
     EXPECT_EQ(h.bytes(), 5 * (4 + 2 * 4));
+}
+
+TEST(LiveHistory, TheConfigFileSetsTheSpanInSecondsAndRefusesOneOutOfRange) {
+    const std::string lines = "lines:\n  - port: /dev/x\n    modules:\n      - address: 1\n";
+    serve::ServeConfig c;
+    std::string error;
+    ASSERT_TRUE(serve::ParseServeConfig("history: 600\n" + lines, "serve.yaml", {}, c, error))
+        << error;
+    EXPECT_EQ(c.history, 600);
+    serve::ServeConfig none;
+    ASSERT_TRUE(serve::ParseServeConfig(lines, "serve.yaml", {}, none, error)) << error;
+    EXPECT_EQ(none.history, 0) << "an hour, the default";
+    for (const char* bad : {"history: 0\n", "history: an hour\n", "history: 100000\n"}) {
+        serve::ServeConfig refused;
+        EXPECT_FALSE(serve::ParseServeConfig(bad + lines, "serve.yaml", {}, refused, error)) << bad;
+        EXPECT_NE(error.find("serve.yaml line 1: \"history\""), std::string::npos) << error;
+    }
 }
 
 struct LanguageRow {

@@ -109,7 +109,7 @@ TEST(ServePage, AHeadlessBrowserShowsTheModulesLiveValuesAndChartsFromServeAlone
     ASSERT_FALSE(row.empty()) << dom;
     EXPECT_NE(row.find(">tank-1"), std::string::npos) << row;
     EXPECT_NE(row.find("site=north"), std::string::npos) << row;
-    EXPECT_NE(row.find("data-v=\"ch2\">31.7 °C<"), std::string::npos) << row;
+    EXPECT_TRUE(std::regex_search(row, std::regex("data-v=\"ch2\"[^>]*>31\\.7 °C<"))) << row;
     EXPECT_NE(row.find("data-f=\"up\" class=\"up\""), std::string::npos) << row;
     // The script built the chart from the history: the module's series, with points.
     const std::string chart = ChartOf(dom, key);
