@@ -421,10 +421,10 @@ std::optional<PageReply> LivePage::Answer(const std::string& path,
                 return Json(400, {{"error", "since takes unix seconds such as 1767225600"}});
             q.since = *v;
         }
-        const auto history = state_->HistoryJson(q);
+        auto history = state_->HistoryText(q);
         if (!history)
             return Json(404, {{"error", "no module fits module, line and address"}});
-        return Json(200, *history);
+        return PageReply{200, std::move(*history), "application/json; charset=utf-8"};
     }
     return std::nullopt;
 }

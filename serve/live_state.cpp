@@ -1,6 +1,7 @@
 #include "serve/live_state.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -32,22 +33,38 @@ void History::Add(double unixTime, const std::vector<float>& values) {
     size_ = std::min(size_ + 1, capacity_);
 }
 
-json History::Points(std::size_t k, double since) const {
-    json points = json::array();
-    if (k >= values_)
-        return points;
+namespace {
+
+void AppendNumber(std::string& out, double v) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    out.append(text, r.ptr);
+}
+
+} // namespace
+
+// Written as text: an hour of 256 modules is half a million points.
+void History::AppendPoints(std::string& out, std::size_t k, double since) const {
+    out += '[';
     const std::size_t first = (next_ + capacity_ - size_) % capacity_;
-    for (std::size_t i = 0; i < size_; ++i) {
+    bool comma = false;
+    for (std::size_t i = 0; k < values_ && i < size_; ++i) {
         const std::size_t at = (first + i) % capacity_;
         const double t = base_ + times_[at] / 10.0;
         if (t <= since)
             continue;
+        out += comma ? ",[" : "[";
+        comma = true;
+        AppendNumber(out, t);
+        out += ',';
         const float v = samples_[at * values_ + k];
-        // Three decimals: the finest scale is 0.01.
-        const double rounded = std::round(static_cast<double>(v) * 1000) / 1000;
-        points.push_back(json::array({t, std::isnan(v) ? json() : json(rounded)}));
+        if (std::isnan(v))
+            out += "null";
+        else // three decimals: the finest scale is 0.01
+            AppendNumber(out, std::round(static_cast<double>(v) * 1000) / 1000);
+        out += ']';
     }
-    return points;
+    out += ']';
 }
 
 std::size_t History::bytes() const {
@@ -163,38 +180,58 @@ json ModuleJson(const LiveLine& line, const LiveModule& m, double now) {
 }
 
 json LiveState::ModulesJson(double now) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    // Built outside the lock: the poll threads never wait for a request.
+    const std::vector<LiveLine> lines = Lines();
     json out = json::array();
-    for (const LiveLine& line : lines_)
+    for (const LiveLine& line : lines)
         for (const LiveModule& m : line.modules)
             out.push_back(ModuleJson(line, m, now));
     return out;
 }
 
-std::optional<json> LiveState::HistoryJson(const HistoryQuery& q) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    json out = json::array();
-    for (std::size_t l = 0; l < lines_.size(); ++l) {
-        const LiveLine& line = lines_[l];
-        if (q.line && *q.line != line.port)
-            continue;
-        for (std::size_t i = 0; i < line.modules.size(); ++i) {
-            const LiveModule& m = line.modules[i];
-            if (!q.module.empty() && q.module != m.name)
+std::optional<std::string> LiveState::HistoryText(const HistoryQuery& q) const {
+    struct Found {
+        std::string line;
+        LiveModule module;
+        History history;
+    };
+    // The rings copied under the lock, the JSON built outside it: a long answer never
+    // holds up a poll thread.
+    std::vector<Found> found;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t l = 0; l < lines_.size(); ++l) {
+            const LiveLine& line = lines_[l];
+            if (q.line && *q.line != line.port)
                 continue;
-            if (q.address && *q.address != m.address)
-                continue;
-            json values = json::object();
-            for (std::size_t k = 0; k < m.numbers.size(); ++k)
-                values[m.numbers[k]] = histories_[l][i].Points(k, q.since);
-            out.push_back({{"line", line.port},
-                           {"address", m.address},
-                           {"name", m.name.empty() ? json() : json(m.name)},
-                           {"values", values}});
+            for (std::size_t i = 0; i < line.modules.size(); ++i) {
+                const LiveModule& m = line.modules[i];
+                if ((!q.module.empty() && q.module != m.name) ||
+                    (q.address && *q.address != m.address))
+                    continue;
+                found.push_back({line.port, m, histories_[l][i]});
+            }
         }
     }
-    if (out.empty())
+    if (found.empty())
         return std::nullopt;
+    std::string out = "[";
+    for (const Found& f : found) {
+        if (out.size() > 1)
+            out += ',';
+        std::string head = json({{"line", f.line},
+                                 {"address", f.module.address},
+                                 {"name", f.module.name.empty() ? json() : json(f.module.name)}})
+                               .dump();
+        head.pop_back(); // the values follow
+        out += head + ",\"values\":{";
+        for (std::size_t k = 0; k < f.module.numbers.size(); ++k) {
+            out += (k ? "," : "") + json(f.module.numbers[k]).dump() + ":";
+            f.history.AppendPoints(out, k, q.since);
+        }
+        out += "}}";
+    }
+    out += "]\n";
     return out;
 }
 

@@ -30,9 +30,9 @@ public:
     void Add(double unixTime, const std::vector<float>& values);
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
-    // Value k's points after `since` (unix seconds), oldest first, as [time, value]; a
-    // NaN as null, so a chart shows the gap.
-    nlohmann::ordered_json Points(std::size_t k, double since) const;
+    // Value k's points after `since` (unix seconds), oldest first, as the JSON text
+    // [[time, value], ...]; a NaN as null, so a chart shows the gap.
+    void AppendPoints(std::string& out, std::size_t k, double since) const;
     // The heap the ring holds.
     std::size_t bytes() const;
 
@@ -121,8 +121,8 @@ public:
     std::vector<LiveLine> Lines() const;
     // /api/v1/modules at unix time `now`.
     nlohmann::ordered_json ModulesJson(double now) const;
-    // /api/v1/history; none when the query names no module.
-    std::optional<nlohmann::ordered_json> HistoryJson(const HistoryQuery& q) const;
+    // /api/v1/history as JSON text; none when the query names no module.
+    std::optional<std::string> HistoryText(const HistoryQuery& q) const;
     // The heap the histories hold.
     std::size_t HistoryBytes() const;
     double span() const { return span_; }

@@ -69,6 +69,14 @@ Json ModuleNamed(const Json& modules, const std::string& name) {
     return {};
 }
 
+// The history's answer parsed; none where the query names no module.
+std::optional<Json> History(const LiveState& state, const serve::HistoryQuery& q) {
+    const auto text = state.HistoryText(q);
+    if (!text)
+        return std::nullopt;
+    return Json::parse(*text);
+}
+
 TEST(LiveJson, ASensorErrorIsShownAsSuchBesideTheOtherValues) {
     auto state = TwoModules();
     state->Answered(0, 0, {Number("ch1", 21.5), SensorError("ch2"), Number("module-temp", 26.8)},
@@ -83,7 +91,7 @@ TEST(LiveJson, ASensorErrorIsShownAsSuchBesideTheOtherValues) {
     EXPECT_EQ(m["line"], "/dev/ttyUSB0");
     EXPECT_EQ(m["address"], 1);
     // The history keeps the channel's gap where the sensor has no reading.
-    const auto h = state->HistoryJson({"tank-1", std::nullopt, std::nullopt, 0});
+    const auto h = History(*state, {"tank-1", std::nullopt, std::nullopt, 0});
     ASSERT_TRUE(h);
     EXPECT_EQ((*h)[0]["values"]["ch2"], Json::parse("[[1767225600.0, null]]"));
     EXPECT_EQ((*h)[0]["values"]["ch1"], Json::parse("[[1767225600.0, 21.5]]"));
@@ -106,7 +114,7 @@ TEST(LiveJson, AModuleThatNeverAnsweredHasNoValuesAgeOrSinceBeforeItsFirstPoll) 
     EXPECT_TRUE(m["age_seconds"].is_null());
     EXPECT_EQ(m["results"]["timeout"], 2);
     // No history to chart, and no point invented for it.
-    const auto h = state->HistoryJson({"tank-2", std::nullopt, std::nullopt, 0});
+    const auto h = History(*state, {"tank-2", std::nullopt, std::nullopt, 0});
     ASSERT_TRUE(h);
     EXPECT_EQ((*h)[0]["values"]["ch1"], Json::array());
 }
@@ -127,7 +135,7 @@ TEST(LiveJson, AGonePortTakesTheValuesAfterTheMissesTheMetricsAllowAndShowsTheLi
     EXPECT_DOUBLE_EQ(m["age_seconds"].get<double>(), 11);
     EXPECT_FALSE(state->Lines()[0].open);
     // The misses are gaps in the history.
-    const auto h = state->HistoryJson({"", std::string("/dev/ttyUSB0"), 1, kT0});
+    const auto h = History(*state, {"", std::string("/dev/ttyUSB0"), 1, kT0});
     ASSERT_TRUE(h);
     EXPECT_EQ((*h)[0]["values"]["ch1"],
               Json::parse("[[1767225605.0, null], [1767225610.0, null]]"));
@@ -135,10 +143,10 @@ TEST(LiveJson, AGonePortTakesTheValuesAfterTheMissesTheMetricsAllowAndShowsTheLi
 
 TEST(LiveJson, AHistoryQueryNamingNoModuleFindsNone) {
     auto state = TwoModules();
-    EXPECT_FALSE(state->HistoryJson({"tank-9", std::nullopt, std::nullopt, 0}));
-    EXPECT_FALSE(state->HistoryJson({"", std::string("/dev/ttyUSB1"), std::nullopt, 0}));
-    EXPECT_FALSE(state->HistoryJson({"", std::string("/dev/ttyUSB0"), 3, 0}));
-    EXPECT_EQ(state->HistoryJson({"", std::nullopt, std::nullopt, 0})->size(), 2u);
+    EXPECT_FALSE(History(*state, {"tank-9", std::nullopt, std::nullopt, 0}));
+    EXPECT_FALSE(History(*state, {"", std::string("/dev/ttyUSB1"), std::nullopt, 0}));
+    EXPECT_FALSE(History(*state, {"", std::string("/dev/ttyUSB0"), 3, 0}));
+    EXPECT_EQ(History(*state, {"", std::nullopt, std::nullopt, 0})->size(), 2u);
 }
 
 TEST(LiveHistory, TheRingKeepsTheNewestSamplesOfItsSpanAndOnlyThose) {
@@ -148,11 +156,17 @@ TEST(LiveHistory, TheRingKeepsTheNewestSamplesOfItsSpanAndOnlyThose) {
     ASSERT_EQ(h.capacity(), 5u);
     for (int i = 0; i < 12; ++i)
         h.Add(kT0 + 5 * i, {static_cast<float>(i), static_cast<float>(-i)});
-    const Json points = h.Points(0, 0);
-    ASSERT_EQ(points.size(), 5u);
-    EXPECT_EQ(points.front(), Json::array({kT0 + 35, 7.0}));
-    EXPECT_EQ(points.back(), Json::array({kT0 + 55, 11.0}));
-    EXPECT_EQ(h.Points(1, kT0 + 50), Json::array({Json::array({kT0 + 55, -11.0})}));
+    const auto points = [&](std::size_t k, double since) {
+        std::string text;
+        h.AppendPoints(text, k, since);
+        return Json::parse(text);
+    };
+    const Json all = points(0, 0);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all.front(), Json::array({kT0 + 35, 7.0}));
+    EXPECT_EQ(all.back(), Json::array({kT0 + 55, 11.0}));
+    EXPECT_EQ(points(1, kT0 + 50), Json::array({Json::array({kT0 + 55, -11.0})}));
+    EXPECT_EQ(points(2, 0), Json::array()) << "no such value";
     // The memory is the ring's, however long serve runs.
     EXPECT_EQ(h.bytes(), 5 * (4 + 2 * 4));
 }
