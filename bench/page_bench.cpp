@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     const double now = serve::UnixNow();
     const auto state = FullHour(now);
     const std::size_t bytes = state->HistoryBytes();
-    std::printf("page.modules %d\n", kLines * kPerLine);
+    std::printf("page.module_count %d\n", kLines * kPerLine);
     std::printf("page.samples %zu\n", serve::HistoryCapacity(serve::kHistorySeconds, kInterval));
     std::printf("page.history_kb %.0f\n", static_cast<double>(bytes) / 1024);
     std::printf("page.history_bytes_per_sample %.1f\n",
