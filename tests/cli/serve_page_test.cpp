@@ -5,13 +5,17 @@
 #include "tests/support/sim_process.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -54,21 +58,131 @@ template <typename Ready> bool Within(std::chrono::seconds deadline, Ready ready
     return true;
 }
 
-// The table row of a module on the page, from its opening tag to its end.
-std::string RowOf(const std::string& dom, const std::string& key) {
-    const auto at = dom.find("<tr data-module=\"" + key + "\"");
-    if (at == std::string::npos)
-        return "";
-    return dom.substr(at, dom.find("</tr>", at) - at);
-}
+// Headless Chromium driven over its DevTools pipe (fd 3 in, fd 4 out, one JSON
+// message per NUL): one browser for the whole test, its network requests recorded.
+class Browser {
+public:
+    explicit Browser(const std::string& dir) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Out of the way of 3 and 4 first, then onto them.
+            const int r = ::fcntl(in[0], F_DUPFD, 10), w = ::fcntl(out[1], F_DUPFD, 10);
+            ::dup2(r, 3);
+            ::dup2(w, 4);
+            const int log = ::open((dir + "/chromium.log").c_str(), O_WRONLY | O_CREAT, 0600);
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+            const std::string profile = "--user-data-dir=" + dir + "/profile";
+            ::execl(kChromium, kChromium, "--headless", "--no-sandbox", "--disable-gpu",
+                    "--no-first-run", "--disable-extensions", "--disable-background-networking",
+                    "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
+                    profile.c_str(), "about:blank", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        write_ = in[1];
+        read_ = out[0];
+    }
+    ~Browser() {
+        if (pid_ <= 0)
+            return;
+        Call("Browser.close");
+        ::close(write_);
+        for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(read_);
+    }
 
-// The opening tag of the canvas holding a module's trend.
-std::string ChartOf(const std::string& dom, const std::string& key) {
-    const auto at = dom.find("data-chart=\"" + key + "\"");
-    if (at == std::string::npos)
-        return "";
-    const auto start = dom.rfind('<', at);
-    return dom.substr(start, dom.find('>', at) - start);
+    // The result of a command, null when none came within 30 s.
+    Json Call(const std::string& method, const Json& params = Json::object(),
+              const std::string& session = "") {
+        Json message = {{"id", ++id_}, {"method", method}, {"params", params}};
+        if (!session.empty())
+            message["sessionId"] = session;
+        const std::string text = message.dump() + '\0';
+        if (::write(write_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return Json();
+        const auto until = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < until) {
+            const Json m = Next(until);
+            if (m.is_null())
+                break;
+            if (m.value("method", "") == "Network.requestWillBeSent")
+                requested.push_back(m["params"]["request"]["url"]);
+            if (m.contains("id") && m["id"] == id_)
+                return m.value("result", Json());
+        }
+        return Json();
+    }
+
+    // An expression's value in the page.
+    Json Evaluate(const std::string& session, const std::string& expression) {
+        const Json r = Call("Runtime.evaluate",
+                            {{"expression", expression}, {"returnByValue", true}}, session);
+        return r.is_object() && r.contains("result") ? r["result"].value("value", Json()) : Json();
+    }
+
+    std::vector<std::string> requested; // every URL a page of this browser asked for
+
+private:
+    Json Next(Clock::time_point until) {
+        for (;;) {
+            const auto end = buffer_.find('\0');
+            if (end != std::string::npos) {
+                const std::string one = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return Json::parse(one, nullptr, false);
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            pollfd p{read_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return Json();
+            char chunk[65536];
+            const ssize_t n = ::read(read_, chunk, sizeof chunk);
+            if (n <= 0)
+                return Json();
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    pid_t pid_ = -1;
+    int write_ = -1, read_ = -1;
+    int id_ = 0;
+    std::string buffer_;
+};
+
+// What the page shows of a module: its table row, and its chart's series and points.
+struct Shown {
+    std::string row;
+    std::string series;
+    int points = 0;
+};
+
+Shown ShownOf(Browser& b, const std::string& session, const std::string& key) {
+    const Json v = b.Evaluate(session, "(() => { const k = " + Json(key).dump() +
+                                           "; const row = [...document.querySelectorAll("
+                                           "'tr[data-module]')].find(r => r.dataset.module === "
+                                           "k); const c = [...document.querySelectorAll("
+                                           "'canvas[data-chart]')].find(x => x.dataset.chart "
+                                           "=== k); return {row: row ? row.outerHTML : '', "
+                                           "series: c ? c.dataset.series || '' : '', points: c "
+                                           "? Number(c.dataset.points || 0) : 0}; })()");
+    Shown s;
+    if (v.is_object()) {
+        s.row = v.value("row", "");
+        s.series = v.value("series", "");
+        s.points = v.value("points", 0);
+    }
+    return s;
 }
 
 TEST(ServePage, AHeadlessBrowserShowsTheModulesLiveValuesAndChartsFromServeAlone) {
@@ -92,66 +206,66 @@ TEST(ServePage, AHeadlessBrowserShowsTheModulesLiveValuesAndChartsFromServeAlone
         return m.is_object() && m["up"] == true;
     })) << serve.Log();
 
-    // One browser start: the page, its scripts and a few rounds of updates.
+    // One browser for the test: the page, then its own updates.
     const std::string origin = "http://127.0.0.1:" + std::to_string(serve.port());
-    const std::string command =
-        std::string("timeout 120 ") + kChromium +
-        " --headless --no-sandbox --disable-gpu --no-first-run --disable-extensions"
-        " --disable-background-networking --disable-component-update --disable-sync"
-        " --user-data-dir=" +
-        dir + "/profile --log-net-log=" + dir + "/net.json --virtual-time-budget=4000" +
-        " --dump-dom " + origin + "/ >" + dir + "/dom.html 2>" + dir + "/chromium.log";
-    ASSERT_EQ(std::system(command.c_str()), 0) << FileText(dir + "/chromium.log");
-    const std::string dom = FileText(dir + "/dom.html");
+    Browser browser(dir);
+    const Json target = browser.Call("Target.createTarget", {{"url", "about:blank"}});
+    ASSERT_TRUE(target.is_object()) << FileText(dir + "/chromium.log");
+    const Json attached = browser.Call("Target.attachToTarget",
+                                       {{"targetId", target["targetId"]}, {"flatten", true}});
+    ASSERT_TRUE(attached.is_object());
+    const std::string session = attached["sessionId"];
+    browser.Call("Network.enable", Json::object(), session);
+    browser.Call("Page.navigate", {{"url", origin + "/"}}, session);
 
     const std::string key = sim.link() + "|1";
-    const std::string row = RowOf(dom, key);
-    ASSERT_FALSE(row.empty()) << dom;
-    EXPECT_NE(row.find(">tank-1"), std::string::npos) << row;
-    EXPECT_NE(row.find("site=north"), std::string::npos) << row;
-    EXPECT_TRUE(std::regex_search(row, std::regex("data-v=\"ch2\"[^>]*>31\\.7 °C<"))) << row;
-    EXPECT_NE(row.find("data-f=\"up\" class=\"up\""), std::string::npos) << row;
-    // The script built the chart from the history: the module's series, with points.
-    const std::string chart = ChartOf(dom, key);
-    EXPECT_NE(chart.find("data-series=\"ch1 ch2 module-temp\""), std::string::npos) << chart;
-    std::smatch points;
-    ASSERT_TRUE(std::regex_search(chart, points, std::regex("data-points=\"([0-9]+)\""))) << chart;
-    EXPECT_GT(std::stoi(points[1]), 0);
-    EXPECT_NE(dom.find("data-line-chart=\"" + sim.link() + "\""), std::string::npos);
+    Shown one;
+    ASSERT_TRUE(Within(std::chrono::seconds(30), [&] {
+        one = ShownOf(browser, session, key);
+        return one.points > 0;
+    })) << one.row;
+    EXPECT_NE(one.row.find(">tank-1"), std::string::npos) << one.row;
+    EXPECT_NE(one.row.find("site=north"), std::string::npos) << one.row;
+    EXPECT_TRUE(std::regex_search(one.row, std::regex("data-v=\"ch2\"[^>]*>31\\.7 °C<")))
+        << one.row;
+    EXPECT_NE(one.row.find("data-f=\"up\" class=\"up\""), std::string::npos) << one.row;
+    // The script built the module's chart from the history: its series, with points.
+    EXPECT_EQ(one.series, "ch1 ch2 module-temp");
+    // The line's chart: both channels of both modules, each with points.
+    const Json line = browser.Evaluate(
+        session, "Chart.getChart(document.querySelector('canvas[data-line-chart]')).data"
+                 ".datasets.map(d => [d.label, d.data.length])");
+    ASSERT_TRUE(line.is_array()) << line;
+    std::set<std::string> labels;
+    for (const Json& d : line) {
+        labels.insert(d[0].get<std::string>());
+        EXPECT_GT(d[1].get<int>(), 0) << d;
+    }
+    EXPECT_EQ(labels,
+              (std::set<std::string>{"tank-1 ch1", "tank-1 ch2", "tank-2 ch1", "tank-2 ch2"}));
+    // A mark that a reload would wipe.
+    browser.Evaluate(session, "window.tm60Mark = 42");
 
-    // Every request the page made went to serve; the log shows the page's own requests.
-    const Json log = Json::parse(FileText(dir + "/net.json"), nullptr, false);
-    ASSERT_TRUE(log.is_object()) << "no net log from chromium";
-    const int startJob = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"];
+    // Unplugged: the module is down within an interval and a time-out, on the page
+    // without a reload; this deadline is generous.
+    ASSERT_TRUE(sim.SetFaults("--plugged 100"));
+    Shown two;
+    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] {
+        two = ShownOf(browser, session, sim.link() + "|2");
+        return two.row.find("data-f=\"up\" class=\"down\"") != std::string::npos;
+    })) << two.row;
+    EXPECT_EQ(browser.Evaluate(session, "window.tm60Mark"), 42) << "the page was reloaded";
+    EXPECT_NE(ShownOf(browser, session, key).row.find("class=\"up\""), std::string::npos);
+
+    // Everything the page loaded came from serve, and the record holds its requests.
     std::set<std::string> paths;
-    for (const Json& e : log["events"]) {
-        const Json& p = e.value("params", Json::object());
-        // The key names the top frame's site first: the page's, for all that it loads.
-        if (e["type"] != startJob || !p.contains("url") ||
-            p.value("network_isolation_key", "").rfind("http://127.0.0.1", 0) != 0)
-            continue;
-        const std::string url = p["url"];
+    for (const std::string& url : browser.requested) {
         EXPECT_EQ(url.rfind(origin + "/", 0), 0u) << "the page loaded " << url;
         paths.insert(url.substr(origin.size(), url.find('?') - origin.size()));
     }
-    for (const char* path :
-         {"/", "/style.css", "/chart.js", "/app.js", "/api/v1/modules", "/api/v1/history"})
+    for (const char* path : {"/", "/style.css", "/chart.js", "/app.js", "/api/v1/lines",
+                             "/api/v1/modules", "/api/v1/history"})
         EXPECT_EQ(paths.count(path), 1u) << path;
-
-    // Unplugged: the module is down within an interval and a time-out, so this deadline
-    // is generous.
-    const auto unplugged = Clock::now();
-    ASSERT_TRUE(sim.SetFaults("--plugged 100"));
-    ASSERT_TRUE(Within(std::chrono::seconds(20), [&] {
-        const Json m = Named(Modules(serve), "tank-2");
-        return m.is_object() && m["up"] == false;
-    })) << serve.Log();
-    const double took = std::chrono::duration<double>(Clock::now() - unplugged).count();
-    const std::string page = HttpGet(serve.port(), "/").body;
-    const std::string gone = RowOf(page, sim.link() + "|2");
-    EXPECT_NE(gone.find("data-f=\"up\" class=\"down\""), std::string::npos) << gone;
-    EXPECT_NE(RowOf(page, key).find("class=\"up\""), std::string::npos);
-    RecordProperty("seconds_until_down", std::to_string(took));
     std::system(("rm -rf " + dir).c_str());
 }
 
