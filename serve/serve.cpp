@@ -47,6 +47,7 @@ constexpr auto kReopenEvery = std::chrono::seconds(1);
 // The rows of the register table with series of their own: the channels' and the
 // module's temperatures, and the ID of tm60_info. Every other row is tm60_value or
 // tm60_value_info under its table name. A row the table lacks does not compile.
+constexpr protocol::ValueId kHardwareId = protocol::Id("id");
 enum class Family { Channel1, Channel2, ModuleTemp, Identity };
 struct OwnFamily {
     protocol::ValueId id;
@@ -56,9 +57,8 @@ constexpr OwnFamily kOwnFamilies[] = {
     {protocol::Id("ch1"), Family::Channel1},
     {protocol::Id("ch2"), Family::Channel2},
     {protocol::Id("module-temp"), Family::ModuleTemp},
-    {protocol::Id("id"), Family::Identity},
+    {kHardwareId, Family::Identity},
 };
-constexpr protocol::ValueId kHardwareId = protocol::Id("id");
 // The longest wait between two tries of a dead module.
 constexpr auto kLongestBackOff = std::chrono::seconds(60);
 // Registers one frame may cover: 0x0020-0x0029 and a little more.

@@ -42,8 +42,6 @@ bool LabelNameAllowed(const std::string& name);
 } // namespace serve
 
 namespace cli {
-using serve::Beside;
-using serve::LabelNameAllowed;
 using serve::ParseServeConfig;
 using serve::ParseWebConfig;
 using serve::ReadServeConfig;
