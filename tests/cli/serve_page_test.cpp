@@ -1,5 +1,6 @@
 // serve's live page in a real browser: headless Chromium loads it from serve polling the
-// simulator, once; then a module unplugged in the simulator turns down on the page.
+// simulator, once; then a module unplugged in the simulator turns down on the page, and
+// the page says so when serve stops answering.
 #include "tests/support/http_get.h"
 #include "tests/support/serve_process.h"
 #include "tests/support/sim_process.h"
@@ -256,6 +257,14 @@ TEST(ServePage, AHeadlessBrowserShowsTheModulesLiveValuesAndChartsFromServeAlone
     })) << two.row;
     EXPECT_EQ(browser.Evaluate(session, "window.tm60Mark"), 42) << "the page was reloaded";
     EXPECT_NE(ShownOf(browser, session, key).row.find("class=\"up\""), std::string::npos);
+
+    // serve gone: the page says its values are old, and keeps them.
+    int status = 0;
+    serve.Stop(SIGTERM, status);
+    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] {
+        return browser.Evaluate(session, "document.body.classList.contains('stale')") == true;
+    }));
+    EXPECT_NE(ShownOf(browser, session, key).row.find("31.7 °C"), std::string::npos);
 
     // Everything the page loaded came from serve, and the record holds its requests.
     std::set<std::string> paths;
