@@ -37,6 +37,9 @@ the unit tm60ctl-serve.service runs it. tm60-sim plays modules on a
 pseudo-terminal, so that everything can be tried without hardware.
 .
 This package needs no graphical libraries: it is the one for a headless box.")
+# serve's live page loads Debian's Chart.js from /usr/share/javascript; dpkg-shlibdeps adds
+# the libraries.
+set(CPACK_DEBIAN_TM60CTL_PACKAGE_DEPENDS "libjs-chart.js")
 # The settings of serve's unit are the administrator's.
 file(WRITE ${CMAKE_BINARY_DIR}/tm60ctl-control/conffiles "/etc/default/tm60ctl-serve\n")
 set(CPACK_DEBIAN_TM60CTL_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/tm60ctl-control/conffiles)

@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace cli {
+namespace serve {
 
 namespace {
 
@@ -95,12 +95,21 @@ bool SameText(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
-bool Queue(MHD_Connection* c, unsigned status, const std::string& body, const char* type) {
+bool Queue(MHD_Connection* c, unsigned status, const std::string& body, const char* type,
+           bool page = false) {
     MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
                                                       MHD_RESPMEM_MUST_COPY);
     if (!r)
         return false;
     MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    if (page) {
+        // Nothing from another origin, and no inline script: a plant's network is closed.
+        MHD_add_response_header(r, "Content-Security-Policy",
+                                "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
+        MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+        MHD_add_response_header(r, "Vary", "Accept-Language");
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    }
     const bool ok = MHD_queue_response(c, status, r) == MHD_YES;
     MHD_destroy_response(r);
     return ok;
@@ -125,9 +134,11 @@ MetricsServer::~MetricsServer() {
 }
 
 std::unique_ptr<MetricsServer> MetricsServer::Start(const HttpSettings& settings, Sources sources,
-                                                    std::string& error, bool& badTls) {
+                                                    std::string& error, bool& badTls,
+                                                    std::shared_ptr<const LivePage> page) {
     badTls = false;
     std::unique_ptr<MetricsServer> s(new MetricsServer(std::move(sources), settings.users));
+    s->page_ = std::move(page);
     s->certPem_ = settings.certPem;
     s->keyPem_ = settings.keyPem;
     int family = AF_INET;
@@ -225,12 +236,24 @@ bool MetricsServer::Answer(MHD_Connection* c, const char* url, const char* metho
         prometheus::TextSerializer().Serialize(out, families);
         return Queue(c, MHD_HTTP_OK, out.str(), "text/plain; version=0.0.4; charset=utf-8");
     }
-    if (path == "/")
+    if (page_) {
+        const char* language =
+            MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_LANGUAGE);
+        const auto reply = page_->Answer(
+            path,
+            [c](const char* key) {
+                return MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, key);
+            },
+            language ? language : "");
+        if (reply)
+            return Queue(c, reply->status, reply->body, reply->type.c_str(), true);
+    } else if (path == "/") {
         return Queue(c, MHD_HTTP_OK,
                      "<html><head><title>tm60ctl serve</title></head><body>"
                      "<a href=\"/metrics\">Metrics</a></body></html>\n",
                      "text/html; charset=utf-8");
+    }
     return Queue(c, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain");
 }
 
-} // namespace cli
+} // namespace serve

@@ -1,7 +1,10 @@
-// serve's HTTP side on GNU libmicrohttpd: /metrics from prometheus-cpp's registry, over
+// serve's HTTP side on GNU libmicrohttpd: /metrics from prometheus-cpp's registry and the
+// live page's fixed paths (every other path is 404), over
 // plain HTTP or TLS, with basic auth when users are given. A thread pool of event loops,
 // so that idle or half-sent connections cost a descriptor each and block nobody.
 #pragma once
+
+#include "serve/live_page.h"
 
 #include <map>
 #include <memory>
@@ -13,7 +16,7 @@
 struct MHD_Daemon;
 struct MHD_Connection;
 
-namespace cli {
+namespace serve {
 
 struct HttpSettings {
     std::string listen;                       // HOST:PORT, an IPv6 host in brackets
@@ -46,10 +49,12 @@ public:
     static constexpr unsigned kIdleSeconds = 10;
 
     using Sources = std::vector<std::shared_ptr<prometheus::Collectable>>;
-    // Listens and serves what `sources` collect; none, with `error`, when the address
-    // cannot be taken or (`badTls`) the certificate and key are refused.
+    // Listens and serves what `sources` collect, and `page` where one is given; none, with
+    // `error`, when the address cannot be taken or (`badTls`) the certificate and key are
+    // refused.
     static std::unique_ptr<MetricsServer> Start(const HttpSettings& settings, Sources sources,
-                                                std::string& error, bool& badTls);
+                                                std::string& error, bool& badTls,
+                                                std::shared_ptr<const LivePage> page = nullptr);
     ~MetricsServer();
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;
@@ -64,10 +69,17 @@ private:
     bool Answer(MHD_Connection* connection, const char* url, const char* method);
 
     Sources sources_;
+    std::shared_ptr<const LivePage> page_;
     PasswordCheck users_;
     std::string certPem_;
     std::string keyPem_;
     MHD_Daemon* daemon_ = nullptr;
 };
 
+} // namespace serve
+
+namespace cli {
+using serve::HttpSettings;
+using serve::MetricsServer;
+using serve::PasswordCheck;
 } // namespace cli

@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
         cli::Error("this program runs tm60ctl serve only; run tm60ctl " + options.command);
         return cli::FinishOutput(cli::kUsage);
     }
-    return cli::FinishOutput(cli::Serve(options));
+    return cli::FinishOutput(serve::Serve(options));
 }

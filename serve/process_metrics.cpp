@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace cli {
+namespace serve {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::vector<prometheus::MetricFamily> ProcessMetrics::Collect() const {
     return out;
 }
 
-} // namespace cli
+} // namespace serve

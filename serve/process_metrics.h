@@ -7,7 +7,7 @@
 #include <prometheus/metric_family.h>
 #include <vector>
 
-namespace cli {
+namespace serve {
 
 class ProcessMetrics : public prometheus::Collectable {
 public:
@@ -18,4 +18,4 @@ private:
     double started_;
 };
 
-} // namespace cli
+} // namespace serve

@@ -4,6 +4,8 @@
 #include "cli/value_io.h"
 #include "link/stop_signal.h"
 #include "serve/http_server.h"
+#include "serve/live_page.h"
+#include "serve/live_state.h"
 #include "serve/process_metrics.h"
 #include "serve/serve_config.h"
 #include "serve/serve_line.h"
@@ -22,7 +24,15 @@
 #include <thread>
 #include <unistd.h>
 
-namespace cli {
+namespace serve {
+
+using cli::Error;
+using cli::ExchangeResult;
+using cli::ModbusLink;
+using cli::Request;
+using cli::SleepUnlessStopped;
+using cli::StopAsked;
+using cli::ValueRow;
 
 namespace {
 
@@ -34,10 +44,21 @@ using protocol::ValueInfo;
 constexpr auto kStopGrace = std::chrono::milliseconds(300);
 constexpr auto kReopenEvery = std::chrono::seconds(1);
 
-constexpr protocol::ValueId kCh1 = protocol::Id("ch1");
-constexpr protocol::ValueId kCh2 = protocol::Id("ch2");
-constexpr protocol::ValueId kModuleTemp = protocol::Id("module-temp");
+// The rows of the register table with series of their own: the channels' and the
+// module's temperatures, and the ID of tm60_info. Every other row is tm60_value or
+// tm60_value_info under its table name. A row the table lacks does not compile.
 constexpr protocol::ValueId kHardwareId = protocol::Id("id");
+enum class Family { Channel1, Channel2, ModuleTemp, Identity };
+struct OwnFamily {
+    protocol::ValueId id;
+    Family family;
+};
+constexpr OwnFamily kOwnFamilies[] = {
+    {protocol::Id("ch1"), Family::Channel1},
+    {protocol::Id("ch2"), Family::Channel2},
+    {protocol::Id("module-temp"), Family::ModuleTemp},
+    {kHardwareId, Family::Identity},
+};
 // The longest wait between two tries of a dead module.
 constexpr auto kLongestBackOff = std::chrono::seconds(60);
 // Registers one frame may cover: 0x0020-0x0029 and a little more.
@@ -67,20 +88,28 @@ ModuleMetrics::Result ResultOf(const ExchangeResult& r) {
     return R::Timeout;
 }
 
+std::optional<Family> FamilyOf(const ValueInfo* v) {
+    for (const OwnFamily& f : kOwnFamilies)
+        if (Is(v, f.id))
+            return f.family;
+    return std::nullopt;
+}
+
 ModuleMetrics::Sample SampleOf(const std::vector<ValueRow>& rows) {
     ModuleMetrics::Sample s;
     for (const auto& [v, r] : rows) {
         const bool number = r.kind == protocol::Reading::Number;
-        if (Is(v, kCh1) || Is(v, kCh2)) {
-            const std::size_t c = Is(v, kCh1) ? 0 : 1;
+        const std::optional<Family> family = FamilyOf(v);
+        if (family == Family::Channel1 || family == Family::Channel2) {
+            const std::size_t c = family == Family::Channel1 ? 0 : 1;
             s.channelRead[c] = true;
             if (number)
                 s.channel[c] = r.number;
-        } else if (Is(v, kModuleTemp)) {
+        } else if (family == Family::ModuleTemp) {
             s.moduleTempRead = true;
             if (number)
                 s.moduleTemp = r.number;
-        } else if (Is(v, kHardwareId)) {
+        } else if (family == Family::Identity) {
             s.id = r.text;
         } else {
             ModuleMetrics::Other o{v->name, std::nullopt, {}};
@@ -97,8 +126,81 @@ ModuleMetrics::Sample SampleOf(const std::vector<ValueRow>& rows) {
 }
 
 double UnixTime() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return UnixNow();
+}
+
+// A poll's values for the live page; the ID is the module's, not a value.
+std::vector<LiveValue> LiveValuesOf(const std::vector<ValueRow>& rows) {
+    std::vector<LiveValue> out;
+    for (const auto& [v, r] : rows) {
+        if (Is(v, kHardwareId))
+            continue;
+        LiveValue live;
+        live.name = v->name;
+        live.unit = v->unit;
+        switch (r.kind) {
+        case protocol::Reading::Number:
+            live.number = r.number;
+            break;
+        case protocol::Reading::Integer:
+            live.number = static_cast<double>(r.integer);
+            break;
+        case protocol::Reading::SensorError:
+            live.sensorError = true;
+            break;
+        case protocol::Reading::Text:
+        case protocol::Reading::Undecoded:
+            live.text = r.text;
+            break;
+        }
+        out.push_back(std::move(live));
+    }
+    return out;
+}
+
+std::string IdOf(const std::vector<ValueRow>& rows) {
+    for (const auto& [v, r] : rows)
+        if (Is(v, kHardwareId))
+            return r.text;
+    return {};
+}
+
+// A line as the live page shows it, before any poll.
+LiveLine LiveLineOf(const ServeLine& line, double interval,
+                    const std::vector<const ValueInfo*>& values) {
+    LiveLine out;
+    out.port = line.port;
+    if (line.port.rfind("tcp://", 0) != 0) {
+        out.baud = line.o.baud;
+        out.framing = "8";
+        out.framing +=
+            line.o.parity.empty()
+                ? 'N'
+                : static_cast<char>(std::toupper(static_cast<unsigned char>(line.o.parity[0])));
+        out.framing += std::to_string(line.o.stopBits);
+    }
+    out.interval = interval;
+    out.timeout = line.o.timeoutMs / 1000.0;
+    std::vector<std::string> numbers;
+    for (const ValueInfo* v : values) {
+        if (Is(v, kHardwareId) ||
+            (v->type != protocol::Type::Signed && v->type != protocol::Type::Unsigned))
+            continue;
+        numbers.push_back(v->name);
+        const int scale = protocol::RegisterOf(*v, line.o.modelIndex, line.o.fine).scale;
+        out.decimals[v->name] = scale >= 100 ? 2 : scale >= 10 ? 1 : 0;
+    }
+    for (const ServeModule& m : line.modules) {
+        LiveModule live;
+        live.address = m.address;
+        live.name = m.name;
+        live.labels = m.labels;
+        if (line.o.modelIndex >= 0)
+            live.model = cli::ModelName(line.o.modelIndex);
+        live.numbers = numbers;
+        out.modules.push_back(std::move(live));
+    }
+    return out;
 }
 
 double SecondsSince(Clock::time_point t) {
@@ -145,13 +247,15 @@ std::vector<Frame> RunsOf(const std::vector<std::uint16_t>& regs) {
 class LinePoller {
 public:
     LinePoller(ServeLine line, std::vector<const ValueInfo*> values, ServeMetrics& metrics,
-               double interval)
+               LiveState& live, double interval)
         : line_(std::move(line)), values_(std::move(values)),
           interval_(std::chrono::milliseconds(std::llround(interval * 1000))),
-          lineMetrics_(metrics, line_.port, interval) {
+          lineMetrics_(metrics, line_.port, interval), live_(live),
+          liveLine_(live.AddLine(LiveLineOf(line_, interval, values_))) {
         const std::string model = line_.o.model.empty() ? std::string("unknown") : line_.o.model;
         for (const ServeModule& m : line_.modules) {
             Module module;
+            module.index = modules_.size();
             module.address = m.address;
             module.metrics = std::make_unique<ModuleMetrics>(metrics, line_.port, m.address, model,
                                                              LabelsOf(m), m.limits);
@@ -162,7 +266,7 @@ public:
         if (!regs.empty() && runs_.size() > 1 && regs.back() - regs.front() < kOneFrameSpan)
             oneFrame_ =
                 Frame{regs.front(), static_cast<std::uint16_t>(regs.back() - regs.front() + 1)};
-        lineMetrics_.PortOpen(false);
+        PortOpen(false);
     }
 
     void Run() {
@@ -176,8 +280,10 @@ public:
                 break;
             const double took = SecondsSince(roundStart);
             lineMetrics_.CycleTook(took);
+            live_.CycleTook(liveLine_, took);
             if (Clock::now() > nextTick) {
                 lineMetrics_.Overran();
+                live_.Overran(liveLine_);
                 if (!overrunReported_)
                     std::fprintf(stderr,
                                  "tm60ctl: %s cannot keep its interval of %.3g s: a round of "
@@ -198,6 +304,7 @@ public:
 
 private:
     struct Module {
+        std::size_t index = 0; // in the line's list
         int address = 0;
         std::unique_ptr<ModuleMetrics> metrics;
         bool oneFrameRefused = false;
@@ -276,7 +383,7 @@ private:
         Options o = line_.o;
         o.retries = 0;
         link_ = ModbusLink::Open(o, error);
-        lineMetrics_.PortOpen(link_ != nullptr);
+        PortOpen(link_ != nullptr);
         if (link_ && reported_) {
             std::fprintf(stderr, "tm60ctl: %s is back\n", line_.port.c_str());
             reported_ = false;
@@ -297,7 +404,9 @@ private:
         std::vector<ValueRow> rows;
         const ExchangeResult r = Read(m, retries, rows);
         if (r.status == ExchangeResult::Ok) {
-            m.metrics->Answered(SampleOf(rows), UnixTime());
+            const double now = UnixTime();
+            m.metrics->Answered(SampleOf(rows), now);
+            live_.Answered(liveLine_, m.index, LiveValuesOf(rows), IdOf(rows), now);
             m.backOff = 0;
             return true;
         }
@@ -309,14 +418,20 @@ private:
                          r.message.c_str());
             reported_ = true;
             link_.reset();
-            lineMetrics_.PortOpen(false);
+            PortOpen(false);
             nextOpen_ = Clock::now() + kReopenEvery;
         }
         return r.status == ExchangeResult::Exception || r.status == ExchangeResult::BadAnswer;
     }
 
+    void PortOpen(bool open) {
+        lineMetrics_.PortOpen(open);
+        live_.PortOpen(liveLine_, open);
+    }
+
     void Missed(Module& m, ModuleMetrics::Result why) {
         m.metrics->Missed(why);
+        live_.Missed(liveLine_, m.index, why, ModuleMetrics::kMissesUntilGone, UnixTime());
         // The port's fault, not the module's: tried as soon as the port is back.
         if (why == ModuleMetrics::Result::PortGone)
             return;
@@ -385,6 +500,8 @@ private:
     std::vector<const ValueInfo*> values_;
     std::chrono::milliseconds interval_;
     LineMetrics lineMetrics_;
+    LiveState& live_;
+    std::size_t liveLine_;
     std::vector<Module> modules_;
     std::vector<Frame> runs_;
     std::optional<Frame> oneFrame_;
@@ -394,15 +511,20 @@ private:
     bool overrunReported_ = false;
 };
 
-// The values polled: those named (the module's own temperature only where the model has
-// it, unless named), and the ID for tm60_info; false, with the message printed, for a
-// name the register table lacks or the model cannot give.
+// The values polled: those named, or else the register table's temperatures (the rows
+// with a sensor-error value) that the model has, and the ID for tm60_info; false, with
+// the message printed, for a name the table lacks or the model cannot give.
 bool ServeValues(const Options& o, const std::string& list, bool given,
                  std::vector<const ValueInfo*>& out) {
     std::vector<std::string> names;
     std::stringstream in(list);
-    for (std::string name; std::getline(in, name, ',');)
-        names.push_back(name);
+    if (given)
+        for (std::string name; std::getline(in, name, ',');)
+            names.push_back(name);
+    else
+        for (const ValueInfo& v : protocol::Values())
+            if (v.sentinel && (o.modelIndex < 0 || protocol::OfferedBy(v, o.modelIndex, o.fine)))
+                names.push_back(v.name);
     for (const std::string& name : names)
         if (!protocol::ValueNamed(name)) {
             Error("--values takes the values of tm60ctl names (ch1, ch2, module-temp, b1 ...), "
@@ -410,49 +532,46 @@ bool ServeValues(const Options& o, const std::string& list, bool given,
                   name + "\"");
             return false;
         }
-    const ValueInfo* moduleTemp = protocol::ValueNamed("module-temp");
-    if (!given && o.modelIndex >= 0 && !protocol::OfferedBy(*moduleTemp, o.modelIndex, o.fine))
-        names.erase(std::remove(names.begin(), names.end(), "module-temp"), names.end());
-    names.push_back("id");
+    names.push_back(protocol::Row(kHardwareId).name);
     return SelectValues(o, names, false, out);
 }
 
 } // namespace
 
-int Serve(const Options& o) {
+int Serve(const cli::Options& o) {
     std::string error;
     ServeConfig config;
     if (!o.serveConfig.empty() && !ReadServeConfig(o.serveConfig, o, config, error)) {
         Error(error);
-        return kUsage;
+        return cli::kUsage;
     }
     if (config.lines.empty() && o.serveLines.empty()) {
         Error("serve needs --config FILE or at least one --line PORT[@BAUD[/8N1]]=ADDRESSES");
-        return kUsage;
+        return cli::kUsage;
     }
     const std::string listen = o.listenGiven || config.listen.empty() ? o.listen : config.listen;
     if (!CheckListenAddress(listen, error)) {
         Error(error);
-        return kUsage;
+        return cli::kUsage;
     }
     HttpSettings http;
     http.listen = listen;
     const std::string webConfig = o.webConfig.empty() ? config.webConfig : o.webConfig;
     if (!webConfig.empty() && !ReadWebConfig(webConfig, http, error)) {
         Error(error);
-        return kUsage;
+        return cli::kUsage;
     }
     std::vector<ServeLine> lines = std::move(config.lines);
     for (const std::string& text : o.serveLines) {
         auto line = ParseServeLine(text, o, error);
         if (!line) {
             Error(error);
-            return kUsage;
+            return cli::kUsage;
         }
         for (const ServeLine& other : lines)
             if (other.port == line->port) {
                 Error("--line " + line->port + " is given twice; list all its addresses once");
-                return kUsage;
+                return cli::kUsage;
             }
         lines.push_back(std::move(*line));
     }
@@ -462,28 +581,34 @@ int Serve(const Options& o) {
         const bool own = !line.values.empty();
         if (!ServeValues(line.o, own ? line.values : o.serveValues, own || o.serveValuesGiven,
                          values[i]))
-            return kUsage;
+            return cli::kUsage;
     }
 
-    CatchStopSignals();
+    cli::CatchStopSignals();
     ServeMetrics metrics(TM60_VERSION);
+    const auto live =
+        std::make_shared<LiveState>(config.history > 0 ? config.history : kHistorySeconds);
     // Every module's series exist before the first scrape can come.
     std::vector<std::unique_ptr<LinePoller>> pollers;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double interval = lines[i].interval > 0 ? lines[i].interval : o.serveInterval;
         pollers.push_back(std::make_unique<LinePoller>(std::move(lines[i]), std::move(values[i]),
-                                                       metrics, interval));
+                                                       metrics, *live, interval));
     }
     bool badTls = false;
-    const auto server = MetricsServer::Start(
-        http, {metrics.registry(), std::make_shared<ProcessMetrics>()}, error, badTls);
+    const auto server =
+        MetricsServer::Start(http, {metrics.registry(), std::make_shared<ProcessMetrics>()}, error,
+                             badTls, std::make_shared<LivePage>(live));
     if (!server) {
         Error(error);
         // A bad certificate stays bad on every restart; a taken port may not.
-        return badTls ? kUsage : kNoAnswer;
+        return badTls ? cli::kUsage : cli::kNoAnswer;
     }
-    std::fprintf(stderr, "tm60ctl: serving the metrics of %zu line(s) on %s://%s/metrics\n",
-                 pollers.size(), http.certPem.empty() ? "http" : "https", listen.c_str());
+    std::fprintf(stderr,
+                 "tm60ctl: serving the metrics of %zu line(s) on %s://%s/metrics and the live "
+                 "page on %s://%s/\n",
+                 pollers.size(), http.certPem.empty() ? "http" : "https", listen.c_str(),
+                 http.certPem.empty() ? "http" : "https", listen.c_str());
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -506,7 +631,7 @@ int Serve(const Options& o) {
     // Neither a poll still waiting for its answer nor the HTTP server's connections hold
     // anything that needs more than the kernel's clean-up.
     std::fflush(stderr);
-    ::_exit(kDone);
+    ::_exit(cli::kDone);
 }
 
-} // namespace cli
+} // namespace serve

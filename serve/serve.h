@@ -4,8 +4,8 @@
 
 #include "cli/options.h"
 
-namespace cli {
+namespace serve {
 
-int Serve(const Options& o);
+int Serve(const cli::Options& o);
 
-} // namespace cli
+} // namespace serve

@@ -9,7 +9,10 @@
 #include <sstream>
 #include <yaml-cpp/yaml.h>
 
-namespace cli {
+namespace serve {
+
+using cli::CheckModel;
+using cli::ModelIndexOf;
 
 namespace {
 
@@ -212,7 +215,9 @@ bool ParseServeConfig(const std::string& text, const std::string& path, const Op
         const YAML::Node root = YAML::Load(text);
         if (!root.IsMap())
             throw Bad{1, "the file is not a mapping with \"lines\""};
-        OnlyKeys(root, {"listen", "web_config", "lines"}, "the file");
+        OnlyKeys(root, {"listen", "web_config", "history", "lines"}, "the file");
+        if (const YAML::Node h = root["history"])
+            out.history = Seconds(h, "history");
         if (const YAML::Node l = root["listen"])
             out.listen = Text(l, "listen");
         if (const YAML::Node w = root["web_config"])
@@ -323,4 +328,4 @@ bool ReadServeConfig(const std::string& path, const Options& global, ServeConfig
     return ParseServeConfig(text.str(), path, global, out, error);
 }
 
-} // namespace cli
+} // namespace serve

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace serve {
 
 struct ServeConfig {
     std::string listen;    // empty: not in the file
     std::string webConfig; // empty: none; a relative name is taken beside the file
     std::vector<ServeLine> lines;
+    double history = 0; // seconds the live page's charts span; 0: an hour
 };
 
 // Reads `path`; false, with one message naming the file, its line and the key, for a file
@@ -38,4 +39,12 @@ std::string Beside(const std::string& config, const std::string& file);
 // Whether `name` may be a label of the file: Prometheus's form, and none that serve sets.
 bool LabelNameAllowed(const std::string& name);
 
+} // namespace serve
+
+namespace cli {
+using serve::ParseServeConfig;
+using serve::ParseWebConfig;
+using serve::ReadServeConfig;
+using serve::ReadWebConfig;
+using serve::ServeConfig;
 } // namespace cli

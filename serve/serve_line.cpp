@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace cli {
+namespace serve {
+
+using cli::ParseNumberList;
 
 namespace {
 
@@ -119,4 +121,4 @@ bool CheckListenAddress(const std::string& text, std::string& error) {
     return true;
 }
 
-} // namespace cli
+} // namespace serve

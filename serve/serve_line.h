@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace serve {
+
+using cli::Options;
 
 // A module's name and free labels, from the config file only.
 struct ServeModule {
@@ -39,4 +41,13 @@ std::optional<ServeLine> ParseServeLine(const std::string& text, const Options& 
 // --listen as HOST:PORT (an IPv6 host in brackets); false, with `error`, otherwise.
 bool CheckListenAddress(const std::string& text, std::string& error);
 
+} // namespace serve
+
+// The names tm60ctl knew them by.
+namespace cli {
+using serve::CheckListenAddress;
+using serve::ParseFraming;
+using serve::ParseServeLine;
+using serve::ServeLine;
+using serve::ServeModule;
 } // namespace cli

@@ -1,6 +1,6 @@
 #include "serve/serve_metrics.h"
 
-namespace cli {
+namespace serve {
 
 namespace {
 
@@ -8,8 +8,6 @@ using prometheus::BuildCounter;
 using prometheus::BuildGauge;
 using prometheus::Labels;
 
-constexpr std::array<const char*, 6> kResults{"ok",        "timeout",   "crc",
-                                              "exception", "port_gone", "garbled"};
 constexpr std::array<const char*, 3> kChannels{"1", "2", "module"};
 
 Labels With(Labels labels, const char* name, const std::string& value) {
@@ -94,8 +92,9 @@ ModuleMetrics::ModuleMetrics(ServeMetrics& metrics, const std::string& port, int
     labels_["address"] = std::to_string(address);
     for (const auto& [bound, celsius] : limits)
         m_.limit_.Add(With(labels_, "bound", bound)).Set(celsius);
-    for (std::size_t i = 0; i < kResults.size(); ++i)
-        polls_[i] = &m_.polls_.Add(With(labels_, "result", kResults[i]));
+    for (std::size_t i = 0; i < kPollResults; ++i)
+        polls_[i] =
+            &m_.polls_.Add(With(labels_, "result", PollResultName(static_cast<PollResult>(i))));
     up_ = &m_.up_.Add(labels_);
 }
 
@@ -189,4 +188,4 @@ void LineMetrics::Overran() {
     overruns_->Increment();
 }
 
-} // namespace cli
+} // namespace serve

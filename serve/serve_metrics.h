@@ -2,6 +2,8 @@
 // threads set them, the HTTP server's threads read them, and no scrape touches a line.
 #pragma once
 
+#include "serve/live_state.h"
+
 #include <array>
 #include <map>
 #include <memory>
@@ -13,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace serve {
 
 class ServeMetrics;
 
@@ -21,7 +23,7 @@ class ServeMetrics;
 // labels of the config file. Used by one poll thread at a time.
 class ModuleMetrics {
 public:
-    enum class Result { Ok, Timeout, Crc, Exception, PortGone, Garbled };
+    using Result = PollResult;
 
     // Another value of the register table: a number, or a text (a code's name).
     struct Other {
@@ -120,4 +122,10 @@ private:
     prometheus::Family<prometheus::Gauge>& buildInfo_;
 };
 
+} // namespace serve
+
+namespace cli {
+using serve::LineMetrics;
+using serve::ModuleMetrics;
+using serve::ServeMetrics;
 } // namespace cli

@@ -81,7 +81,8 @@ same "$work/tm60ctl.1" "$build/cli/tm60ctl.1"
 zcat "$root/usr/share/man/man1/tm60-sim.1.gz" >"$work/tm60-sim.1"
 same "$work/tm60-sim.1" "$build/packaging/tm60-sim.1"
 
-# Every package that Depends names owns a library that one of the programs loads, and
+# Every package that Depends names, but serve's chart library, owns a library that one of
+# the programs loads, and
 # every library they load is there, at a version the sysroot has or an older one.
 owners=()
 for program in usr/bin/tm60ctl usr/bin/tm60-sim usr/lib/tm60ctl/tm60ctl-serve; do
@@ -103,7 +104,8 @@ for program in usr/bin/tm60ctl usr/bin/tm60-sim usr/lib/tm60ctl/tm60ctl-serve; d
   done < <(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 done
 mapfile -t owners < <(printf '%s\n' "${owners[@]}" | sort -u)
-mapfile -t named < <(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/ //g' | sort -u)
+grep -q -w 'libjs-chart\.js' <<<"$depends" || fail "Depends lacks libjs-chart.js: $depends"
+mapfile -t named < <(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/ //g' | grep -v -x 'libjs-chart\.js' | sort -u)
 [ "${owners[*]}" = "${named[*]}" ] ||
   fail "Depends names ${named[*]}; the programs load the libraries of ${owners[*]}"
 while IFS= read -r dep; do

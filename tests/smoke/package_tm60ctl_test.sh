@@ -25,13 +25,13 @@ fail() { echo "package tm60ctl: $*" >&2; exit 1; }
   fail "cpack failed: $(tail -20 "$work/cpack.log")"
 deb=$(ls "$work"/out/tm60ctl_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libmodbus5 libprometheus-cpp-core1.0 libmicrohttpd12 libgnutls30 libyaml-cpp0.7 libcrypt1; do
+for p in libmodbus5 libprometheus-cpp-core1.0 libmicrohttpd12 libgnutls30 libyaml-cpp0.7 libcrypt1 libjs-chart.js; do
   grep -q "$p" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
-# Besides those, only the C and C++ runtimes.
+# Besides those and serve's chart library, only the C and C++ runtimes.
 extra=$(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/ //g' |
-  grep -v -x -E 'libmodbus5|libprometheus-cpp-core1\.0|libmicrohttpd12|libgnutls30|libyaml-cpp0\.7|libcrypt1|libc6|libgcc-s1|libstdc\+\+6' || true)
-[ -z "$extra" ] || fail "Depends has more than libmodbus, prometheus-cpp, libmicrohttpd, GnuTLS, yaml-cpp and libcrypt: $extra"
+  grep -v -x -E 'libmodbus5|libprometheus-cpp-core1\.0|libmicrohttpd12|libgnutls30|libyaml-cpp0\.7|libcrypt1|libjs-chart\.js|libc6|libgcc-s1|libstdc\+\+6' || true)
+[ -z "$extra" ] || fail "Depends has more than libmodbus, prometheus-cpp, libmicrohttpd, GnuTLS, yaml-cpp, libcrypt and libjs-chart.js: $extra"
 
 dpkg -x "$deb" "$work/root"
 root=$work/root
