@@ -14,9 +14,20 @@ pids=()
 tool_pid=
 watch_pid=
 cleanup() {
-  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
-  [ -n "$watch_pid" ] && kill "$watch_pid" 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Last started, first stopped: the window manager before its bus. A process that does
+  # not end on SIGTERM within 5 s is killed, so the test never waits on one forever.
+  local all=() i p
+  [ -n "$tool_pid" ] && all+=("$tool_pid")
+  [ -n "$watch_pid" ] && all+=("$watch_pid")
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do all+=("${pids[i]}"); done
+  for p in "${all[@]}"; do kill "$p" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    local left=0
+    for p in "${all[@]}"; do kill -0 "$p" 2>/dev/null && left=1; done
+    [ "$left" = 0 ] && break
+    sleep 0.1
+  done
+  for p in "${all[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
