@@ -44,7 +44,7 @@ bool IsAddress(const ValueInfo* v) {
     return v == &protocol::Row(kAddress);
 }
 
-void Print(const Options& o, std::vector<ValueRow> rows) {
+void Print(const Options& o, std::vector<NamedValue> rows) {
     // The catalogue's order.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -73,16 +73,16 @@ void Print(const Options& o, std::vector<ValueRow> rows) {
 }
 
 int Read(const Options& o) {
-    std::vector<const ValueInfo*> values;
-    if (!SelectValues(o, o.args, false, values))
-        return kUsage;
+    const auto values = ChooseValues(o, o.args, false);
+    if (!values)
+        return Report(values.failure());
     auto link = OpenLine(o);
     if (!link)
-        return kNoAnswer;
-    std::vector<ValueRow> rows;
-    if (const int status = ReadValues(*link, o.address, o, values, rows))
-        return status;
-    Print(o, rows);
+        return Report(link.failure());
+    const auto rows = ReadValues(**link, o.address, o, *values);
+    if (!rows)
+        return Report(rows.failure());
+    Print(o, *rows);
     return kDone;
 }
 
@@ -92,167 +92,166 @@ bool AddressTaken(const Options& o, int address) {
     auto link = ModbusLink::Open(o, error);
     if (!link)
         return false; // the write reports the port
-    std::map<std::uint16_t, std::uint16_t> words;
-    ReadFailure quiet;
-    return ReadWords(*link, address, o, {protocol::ValueNamed("address")}, words, &quiet) !=
-           kNoAnswer;
+    const auto words = ReadWords(*link, address, o, {protocol::ValueNamed("address")});
+    return words || words.failure().status != kNoAnswer;
 }
 
 // A new station address that another module of the line answers at is refused, unless
-// --force; false, with the message printed, then.
-bool AddressFree(const Options& o, const std::vector<PlannedWrite>& writes) {
+// --force.
+Status AddressFree(const Options& o, const std::vector<PlannedWrite>& writes) {
     for (const PlannedWrite& w : writes)
         if (IsAddress(w.value) && w.write.word != o.address && !o.force &&
-            AddressTaken(o, w.write.word)) {
-            Error("address " + std::to_string(w.write.word) +
-                  " is taken on this line (--force writes it all the same); nothing was written");
-            return false;
-        }
-    return true;
+            AddressTaken(o, w.write.word))
+            return Failure{kUsage, "address " + std::to_string(w.write.word) +
+                                       " is taken on this line (--force writes it all the "
+                                       "same); nothing was written"};
+    return {};
 }
 
 // The address register as the module at `station` reads it; none when nothing answers.
 std::optional<std::uint16_t> AddressAt(ModbusLink& link, int station, const Options& o) {
-    std::map<std::uint16_t, std::uint16_t> words;
-    ReadFailure quiet;
     const ValueInfo* address = &protocol::Row(kAddress);
-    if (ReadWords(link, station, o, {address}, words, &quiet) != kDone)
+    auto words = ReadWords(link, station, o, {address});
+    if (!words)
         return std::nullopt;
-    return words[protocol::RegisterOf(*address, o.modelIndex, false).address];
+    return (*words)[protocol::RegisterOf(*address, o.modelIndex, false).address];
 }
+
+// What a write of several values did: the values read back, printed also after a
+// failure; notes for stderr, printed before the failure.
+struct WriteOutcome {
+    std::vector<NamedValue> rows;
+    std::string notes;
+    Status status;
+};
 
 // Writes the values, then reads each back; the station address is written last and read
 // back at the new address. The line settings are read back too: the module holds the
 // new code at once, though it takes effect only at the next restart.
-int WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
+WriteOutcome WriteAndVerify(const Options& o, std::vector<PlannedWrite> writes) {
     std::stable_partition(writes.begin(), writes.end(),
                           [](const PlannedWrite& w) { return !IsAddress(w.value); });
-    auto link = OpenLine(o);
-    if (!link)
-        return kNoAnswer;
+    WriteOutcome out;
+    auto opened = OpenLine(o);
+    if (!opened) {
+        out.status = opened.failure();
+        return out;
+    }
+    ModbusLink& link = **opened;
+    const auto fail = [&out](int status, std::string message) {
+        out.status = Failure{status, std::move(message)};
+        return out;
+    };
     int station = o.address;
-    std::vector<ValueRow> rows;
     bool atRestart = false;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const PlannedWrite& w = writes[i];
-        if (StopAsked()) {
-            if (!rows.empty())
-                Print(o, rows);
-            Error("stopped; " + WrittenSoFar(writes, i));
-            return kStopped;
-        }
-        const ExchangeResult r = link->Exchange(w.write.request);
+        if (StopAsked())
+            return fail(kStopped, "stopped; " + WrittenSoFar(writes, i));
+        const ExchangeResult r = link.Exchange(w.write.request);
         if (r.status != ExchangeResult::Ok && IsAddress(w.value) && !StopAsked() &&
             (r.status == ExchangeResult::BadAnswer || r.status == ExchangeResult::NoAnswer)) {
             // The module may have taken the address though its echo was lost or garbled:
             // it is asked at the new address before anything is reported.
-            if (AddressAt(*link, w.write.word, o) == w.write.word) {
-                std::fprintf(stderr,
-                             "tm60ctl: address: %s; the module answers at address %d, as "
-                             "written\n",
-                             r.message.c_str(), w.write.word);
+            if (AddressAt(link, w.write.word, o) == w.write.word) {
+                out.notes += "address: " + r.message + "; the module answers at address " +
+                             std::to_string(w.write.word) + ", as written\n";
             } else {
-                if (!rows.empty())
-                    Print(o, rows);
-                const bool stayed = AddressAt(*link, station, o).has_value();
-                Error("address: " + r.message +
-                      (stayed
-                           ? "; the module still answers at address " + std::to_string(station)
-                           : "; the module answers neither at address " + std::to_string(station) +
-                                 " nor at " + std::to_string(w.write.word)) +
-                      (i > 0 ? "; " + WrittenSoFar(writes, i) : std::string()));
-                return StatusOf(r);
+                const bool stayed = AddressAt(link, station, o).has_value();
+                return fail(
+                    StatusOf(r),
+                    "address: " + r.message +
+                        (stayed ? "; the module still answers at address " + std::to_string(station)
+                                : "; the module answers neither at address " +
+                                      std::to_string(station) + " nor at " +
+                                      std::to_string(w.write.word)) +
+                        (i > 0 ? "; " + WrittenSoFar(writes, i) : std::string()));
             }
         } else if (r.status != ExchangeResult::Ok) {
-            if (!rows.empty())
-                Print(o, rows);
-            if (StopAsked()) {
-                // The frame went out; whether the module took it is unknown.
-                Error("stopped; " + WrittenSoFar(writes, i) + " (" + w.value->name +
-                      " was sent, its answer not awaited)");
-                return kStopped;
-            }
-            Error(std::string(w.value->name) + ": " + r.message +
-                  (writes.size() > 1 ? "; " + WrittenSoFar(writes, i) : std::string()));
-            return StatusOf(r);
+            // The frame went out; whether the module took it is unknown.
+            if (StopAsked())
+                return fail(kStopped, "stopped; " + WrittenSoFar(writes, i) + " (" + w.value->name +
+                                          " was sent, its answer not awaited)");
+            return fail(StatusOf(r),
+                        std::string(w.value->name) + ": " + r.message +
+                            (writes.size() > 1 ? "; " + WrittenSoFar(writes, i) : std::string()));
         }
         if (IsAddress(w.value))
             station = w.write.word;
         else if (w.value->lineSetting)
             atRestart = true;
-        std::map<std::uint16_t, std::uint16_t> words;
-        if (const int status = ReadWords(*link, station, o, {w.value}, words)) {
-            if (!rows.empty())
-                Print(o, rows);
+        auto words = ReadWords(link, station, o, {w.value});
+        if (!words) {
+            Failure failure = words.failure();
             if (StopAsked()) {
-                Error("stopped; " + WrittenSoFar(writes, i + 1));
-                return kStopped;
+                failure.status = kStopped;
+                failure.message += (failure.message.empty() ? "" : "\n") +
+                                   std::string("stopped; ") + WrittenSoFar(writes, i + 1);
             }
-            return status;
+            out.status = failure;
+            return out;
         }
-        const std::uint16_t back = words[w.write.address];
-        rows.emplace_back(w.value, DecodeWord(*w.value, back, o));
-        if (back != w.write.word) {
-            Print(o, rows);
-            Error(std::string(w.value->name) + " reads back as " + rows.back().second.text +
-                  " after the write: the module did not take it");
-            return kMismatch;
-        }
+        const std::uint16_t back = (*words)[w.write.address];
+        out.rows.emplace_back(w.value, DecodeWord(*w.value, back, o));
+        if (back != w.write.word)
+            return fail(kMismatch, std::string(w.value->name) + " reads back as " +
+                                       out.rows.back().second.text +
+                                       " after the write: the module did not take it");
     }
-    Print(o, rows);
     if (atRestart)
-        ErrorPrintf("tm60ctl: the baud rate, parity and stop bits take effect at the "
-                    "module's next restart (tm60ctl restart)\n");
-    return kDone;
+        out.notes += "the baud rate, parity and stop bits take effect at the module's next "
+                     "restart (tm60ctl restart)\n";
+    return out;
+}
+
+// At the command's edge: the values read back, the notes, the failure.
+int Finish(const Options& o, const WriteOutcome& w) {
+    if (w.status || !w.rows.empty())
+        Print(o, w.rows);
+    Report(Failure{kDone, w.notes});
+    return Report(w.status);
 }
 
 int Write(const Options& o) {
     std::vector<PlannedWrite> writes;
-    bool refused = false;
+    std::string refused;
     // Writes go to the plain registers whatever --fine says.
     Options plain = o;
     plain.fine = false;
     for (const std::string& a : o.args) {
         const auto eq = a.find('=');
         if (eq == std::string::npos) {
-            Error("\"" + a + "\" is not NAME=VALUE");
-            refused = true;
+            refused += "\"" + a + "\" is not NAME=VALUE\n";
             continue;
         }
         const std::string name = a.substr(0, eq);
         const ValueInfo* v = protocol::ValueNamed(name);
         if (!v) {
-            Error("unknown value \"" + name + "\"; tm60ctl names lists them");
-            refused = true;
+            refused += "unknown value \"" + name + "\"; tm60ctl names lists them\n";
             continue;
         }
         if (const std::string fault = CheckModel(plain, *v); !fault.empty()) {
-            Error(fault);
-            refused = true;
+            refused += fault + "\n";
             continue;
         }
         if (std::any_of(writes.begin(), writes.end(),
                         [v](const PlannedWrite& w) { return w.value == v; })) {
-            Error(name + " is given twice");
-            refused = true;
+            refused += name + " is given twice\n";
             continue;
         }
         std::string error;
         const auto w = protocol::EncodeValue(*v, a.substr(eq + 1), o.address, o.modelIndex, error);
         if (!w || !(error = OutOfReach(o, *v, w->word)).empty()) {
-            Error(error);
-            refused = true;
+            refused += error + "\n";
             continue;
         }
         writes.push_back({v, *w});
     }
-    if (refused) {
-        Error("nothing was written");
-        return kUsage;
-    }
-    if (!AddressFree(o, writes))
-        return kUsage;
-    return WriteAndVerify(o, std::move(writes));
+    if (!refused.empty())
+        return Report(Failure{kUsage, refused + "nothing was written"});
+    if (const Status free = AddressFree(o, writes); !free)
+        return Report(free);
+    return Finish(o, WriteAndVerify(o, std::move(writes)));
 }
 
 int Restart(const Options& o) {
@@ -264,12 +263,11 @@ int Restart(const Options& o) {
         protocol::WriteOf("restart"), in, {code.code, protocol::kDefaultCommResetCode});
     auto link = OpenLine(o);
     if (!link)
-        return kNoAnswer;
-    const ExchangeResult r = link->Exchange(plan.request);
-    if (r.status != ExchangeResult::Ok) {
-        Error(std::string(what) + ": " + r.message + CodeHint(r, code, what));
-        return StatusOf(r);
-    }
+        return Report(link.failure());
+    const ExchangeResult r = (*link)->Exchange(plan.request);
+    if (r.status != ExchangeResult::Ok)
+        return Report(
+            Failure{StatusOf(r), std::string(what) + ": " + r.message + CodeHint(r, code, what)});
     Out(o.json ? std::string("{\"restarted\":true}\n") : std::string("restarted\n"));
     return kDone;
 }
@@ -292,33 +290,31 @@ std::string ReadText(const std::string& file, std::string& error) {
 
 int BackupCommand(const Options& o) {
     const std::string& file = o.args.front();
-    if (file != "-" && !o.force && std::filesystem::exists(FilePath(file)) && !IsStreamFile(file)) {
-        Error(file + " exists; add --force to replace it, or give another file");
-        return kUsage;
-    }
-    std::vector<const ValueInfo*> values;
-    SelectValues(o, {}, true, values);
+    if (file != "-" && !o.force && std::filesystem::exists(FilePath(file)) && !IsStreamFile(file))
+        return Report(
+            Failure{kUsage, file + " exists; add --force to replace it, or give another file"});
+    auto values = ChooseValues(o, {}, true);
+    if (!values)
+        return Report(values.failure());
     // Without a model, a backup would lose the settings whose register it decides.
     if (o.modelIndex < 0)
         for (const ValueInfo& v : protocol::Values())
-            if (v.writable() && DependsOnModel(v, false)) {
-                Error(NeedsModel(v));
-                return kUsage;
-            }
+            if (v.writable() && DependsOnModel(v, false))
+                return Report(Failure{kUsage, NeedsModel(v)});
     auto link = OpenLine(o);
     if (!link)
-        return kNoAnswer;
+        return Report(link.failure());
     const ValueInfo* id = protocol::ValueNamed("id");
-    std::vector<ValueRow> rows;
-    std::vector<const ValueInfo*> all = values;
+    ValueList all = *values;
     all.push_back(id);
-    if (const int status = ReadValues(*link, o.address, o, all, rows))
-        return status;
+    const auto rows = ReadValues(**link, o.address, o, all);
+    if (!rows)
+        return Report(rows.failure());
     json doc;
     doc["format"] = kBackupFormat;
     doc["model"] = o.modelIndex >= 0 ? json(ModelLetter(o.modelIndex)) : json(nullptr);
     json settings = json::object();
-    for (const auto& [v, r] : rows) {
+    for (const auto& [v, r] : *rows) {
         if (v == id)
             doc["id"] = JsonOf(r);
         else
@@ -337,49 +333,41 @@ int BackupCommand(const Options& o) {
 }
 
 // A backup file checked whole against the model: the writes that restore it, in file
-// order, and the ID it was saved from. None, with the message printed and `status` set,
-// for a file that is refused.
-std::optional<std::vector<PlannedWrite>> PlanBackup(Options& o, int& status,
-                                                    std::optional<long long>* savedId = nullptr) {
-    status = kUsage;
+// order, and the ID it was saved from. A file without a model takes o's model from the
+// backup.
+struct BackupPlan {
+    std::vector<PlannedWrite> writes;
+    std::optional<long long> savedId;
+};
+Result<BackupPlan> PlanBackup(Options& o) {
     const std::string& file = o.args.front();
     std::string error;
     const std::string text = ReadText(file, error);
-    if (!error.empty()) {
-        Error(error);
-        return std::nullopt;
-    }
+    if (!error.empty())
+        return Failure{kUsage, error};
     const auto backup = ParseBackup(text, error);
-    if (!backup) {
-        Error(file + ": " + error + "; nothing was written");
-        return std::nullopt;
-    }
-    if (o.modelIndex >= 0 && backup->modelIndex >= 0 && o.modelIndex != backup->modelIndex) {
-        Error(file + ": the backup is of a " + ModelName(backup->modelIndex) + ", not a " +
-              ModelName(o.modelIndex) + "; nothing was written");
-        return std::nullopt;
-    }
-    if (backup->settings.empty()) {
-        Error(file + ": line " + std::to_string(LineOfKey(text, "settings")) +
-              ": \"settings\" is empty; nothing was written");
-        return std::nullopt;
-    }
-    if (savedId)
-        *savedId = backup->id;
+    if (!backup)
+        return Failure{kUsage, file + ": " + error + "; nothing was written"};
+    if (o.modelIndex >= 0 && backup->modelIndex >= 0 && o.modelIndex != backup->modelIndex)
+        return Failure{kUsage, file + ": the backup is of a " + ModelName(backup->modelIndex) +
+                                   ", not a " + ModelName(o.modelIndex) + "; nothing was written"};
+    if (backup->settings.empty())
+        return Failure{kUsage, file + ": line " + std::to_string(LineOfKey(text, "settings")) +
+                                   ": \"settings\" is empty; nothing was written"};
+    BackupPlan plan;
+    plan.savedId = backup->id;
     if (o.modelIndex < 0)
         o.modelIndex = backup->modelIndex;
     Options plain = o;
     plain.fine = false;
-    std::vector<PlannedWrite> writes;
+    std::vector<PlannedWrite>& writes = plan.writes;
     for (const auto& [name, value] : backup->settings) {
         const ValueInfo* v = protocol::ValueNamed(name);
         if (v->lineSetting && !o.lineSettings)
             continue;
         const std::string line = "line " + std::to_string(LineOfKey(text, name)) + ": ";
-        if (const std::string fault = CheckModel(plain, *v); !fault.empty()) {
-            Error(file + ": " + line + fault + "; nothing was written");
-            return std::nullopt;
-        }
+        if (const std::string fault = CheckModel(plain, *v); !fault.empty())
+            return Failure{kUsage, file + ": " + line + fault + "; nothing was written"};
         // A code the tool has no name for, as backup saved it: the module's own word.
         if (const auto code = UnnamedCodeText(value); code && v->type == protocol::Type::Code) {
             writes.push_back({v,
@@ -389,87 +377,77 @@ std::optional<std::vector<PlannedWrite>> PlanBackup(Options& o, int& status,
             continue;
         }
         const auto w = protocol::EncodeValue(*v, value, o.address, o.modelIndex, error);
-        if (!w || !(error = OutOfReach(o, *v, w->word)).empty()) {
-            Error(file + ": " + line + error + "; nothing was written");
-            return std::nullopt;
-        }
+        if (!w || !(error = OutOfReach(o, *v, w->word)).empty())
+            return Failure{kUsage, file + ": " + line + error + "; nothing was written"};
         writes.push_back({v, *w});
     }
-    if (writes.empty()) {
-        Error(file + ": it holds only the address and line settings, which need "
-                     "--line-settings; nothing was written");
-        return std::nullopt;
-    }
-    status = kDone;
-    return writes;
+    if (writes.empty())
+        return Failure{kUsage, file + ": it holds only the address and line settings, which need "
+                                      "--line-settings; nothing was written"};
+    return plan;
 }
 
 // A code without a name means something only to the module it was read from: written
-// back to that module alone, known by its ID. kDone, or the status with the refusal
-// printed.
-int SameModuleForCodes(const Options& o, const std::vector<PlannedWrite>& writes,
-                       std::optional<long long> savedId) {
+// back to that module alone, known by its ID.
+Status SameModuleForCodes(const Options& o, const std::vector<PlannedWrite>& writes,
+                          std::optional<long long> savedId) {
     const auto unnamed = std::find_if(writes.begin(), writes.end(),
                                       [](const PlannedWrite& w) { return w.unnamedCode; });
     if (unnamed == writes.end())
-        return kDone;
+        return {};
     const std::string what = o.args.front() + ": " + unnamed->value->name + " holds code " +
                              std::to_string(unnamed->write.word) +
                              ", which tm60ctl has no name for; it is written back only to the "
                              "module it was saved from";
-    if (!savedId) {
-        Error(what + ", and the backup names no ID; nothing was written");
-        return kUsage;
-    }
+    if (!savedId)
+        return Failure{kUsage, what + ", and the backup names no ID; nothing was written"};
     auto link = OpenLine(o);
     if (!link)
-        return kNoAnswer;
-    std::vector<ValueRow> rows;
-    if (const int status = ReadValues(*link, o.address, o, {protocol::ValueNamed("id")}, rows))
-        return status;
-    if (rows.front().second.integer != *savedId) {
-        Error(what + " (ID " + std::to_string(*savedId) + "), not to ID " +
-              std::to_string(rows.front().second.integer) + "; nothing was written");
-        return kUsage;
-    }
-    return kDone;
+        return link.failure();
+    const auto rows = ReadValues(**link, o.address, o, {protocol::ValueNamed("id")});
+    if (!rows)
+        return rows.failure();
+    if (rows->front().second.integer != *savedId)
+        return Failure{kUsage, what + " (ID " + std::to_string(*savedId) + "), not to ID " +
+                                   std::to_string(rows->front().second.integer) +
+                                   "; nothing was written"};
+    return {};
 }
 
 int Restore(const Options& given) {
     Options o = given;
-    int status = kDone;
-    std::optional<long long> savedId;
-    auto writes = PlanBackup(o, status, &savedId);
-    if (!writes)
-        return status;
-    if (const int same = SameModuleForCodes(o, *writes, savedId))
-        return same;
-    if (!AddressFree(o, *writes))
-        return kUsage;
-    return WriteAndVerify(o, std::move(*writes));
+    auto plan = PlanBackup(o);
+    if (!plan)
+        return Report(plan.failure());
+    if (const Status same = SameModuleForCodes(o, plan->writes, plan->savedId); !same)
+        return Report(same);
+    if (const Status free = AddressFree(o, plan->writes); !free)
+        return Report(free);
+    return Finish(o, WriteAndVerify(o, std::move(plan->writes)));
 }
 
 // Compares the module's settings with a backup's; writes nothing.
 int Verify(const Options& given) {
     Options o = given;
-    int status = kDone;
-    const auto writes = PlanBackup(o, status);
-    if (!writes)
-        return status;
-    std::vector<const ValueInfo*> values;
-    for (const PlannedWrite& w : *writes)
+    const auto plan = PlanBackup(o);
+    if (!plan)
+        return Report(plan.failure());
+    const std::vector<PlannedWrite>& writes = plan->writes;
+    ValueList values;
+    for (const PlannedWrite& w : writes)
         values.push_back(w.value);
     auto link = OpenLine(o);
     if (!link)
-        return kNoAnswer;
+        return Report(link.failure());
     Options plain = o;
     plain.fine = false;
-    std::map<std::uint16_t, std::uint16_t> words;
-    if (const int read = ReadWords(*link, o.address, plain, values, words))
-        return read;
+    auto read = ReadWords(**link, o.address, plain, values);
+    if (!read)
+        return Report(read.failure());
+    Words& words = *read;
     json differences = json::object();
     std::vector<std::vector<std::string>> table;
-    for (const PlannedWrite& w : *writes) {
+    for (const PlannedWrite& w : writes) {
         const std::uint16_t have = words[w.write.address];
         if (have == w.write.word)
             continue;
@@ -496,15 +474,14 @@ int Verify(const Options& given) {
             Out(Padded(row[0], nameWidth + 2) + Padded(row[1], moduleWidth + 2) + row[2] + "\n");
     }
     if (table.empty()) {
-        ErrorPrintf("tm60ctl: the module's %zu settings are those of %s\n", writes->size(),
+        ErrorPrintf("tm60ctl: the module's %zu settings are those of %s\n", writes.size(),
                     o.args.front().c_str());
         return kDone;
     }
-    ErrorPrintf("tm60ctl: %zu of %zu settings differ from %s\n", table.size(), writes->size(),
+    ErrorPrintf("tm60ctl: %zu of %zu settings differ from %s\n", table.size(), writes.size(),
                 o.args.front().c_str());
     return kMismatch;
 }
-
 std::string Hex4(std::uint16_t a) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%04X", a);

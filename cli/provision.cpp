@@ -32,7 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using protocol::ValueInfo;
-using Words = std::map<std::uint16_t, std::uint16_t>;
 
 // Modules are looked for a few times a second.
 constexpr long long kPollMs = 250;
@@ -372,17 +371,16 @@ private:
         }
         // In a jig the answer to address 0 names the module's address; its register agrees.
         if (findAddress_ == 0) {
-            Words words;
-            ReadFailure failure;
-            const int st = ReadWords(*link_, f.station, o_, {&AddressValue()}, words, &failure);
-            if (st != kDone || words[Reg(AddressValue())] != f.station) {
+            auto words = ReadWords(*link_, f.station, o_, {&AddressValue()});
+            if (!words || (*words)[Reg(AddressValue())] != f.station) {
                 const std::string why =
-                    st != kDone ? "its address register does not read: " + failure.message
-                                : "it answers as station " + std::to_string(f.station) +
-                                      " but its address register reads " +
-                                      std::to_string(words[Reg(AddressValue())]);
+                    !words ? "its address register does not read: " + words.failure().message
+                           : "it answers as station " + std::to_string(f.station) +
+                                 " but its address register reads " +
+                                 std::to_string((*words)[Reg(AddressValue())]);
                 ExchangeResult r;
-                r.status = failure.gone ? ExchangeResult::LineFailed : ExchangeResult::Ok;
+                r.status = !words && words.failure().gone ? ExchangeResult::LineFailed
+                                                          : ExchangeResult::Ok;
                 Fail(out, why, &r);
                 ++failed_;
                 out.line = who + ": failed: " + why;
@@ -479,15 +477,15 @@ private:
         std::vector<const ValueInfo*> values;
         for (const PlannedWrite& w : writes)
             values.push_back(w.value);
-        Words words;
-        ReadFailure f;
-        const int st = ReadWords(link, station, o_, values, words, &f);
-        if (st != kDone) {
-            failure.status = st == kStopped ? ExchangeResult::Stopped
-                             : f.gone       ? ExchangeResult::LineFailed
-                                            : ExchangeResult::NoAnswer;
-            return st == kStopped ? std::string("its settings were not read") : f.message;
+        auto read = ReadWords(link, station, o_, values);
+        if (!read) {
+            const ReadFailure& f = read.failure();
+            failure.status = f.status == kStopped ? ExchangeResult::Stopped
+                             : f.gone             ? ExchangeResult::LineFailed
+                                                  : ExchangeResult::NoAnswer;
+            return f.status == kStopped ? std::string("its settings were not read") : f.message;
         }
+        Words& words = *read;
         std::string differs;
         for (const PlannedWrite& w : writes) {
             const std::uint16_t have = words[w.write.address];
@@ -537,10 +535,8 @@ private:
             if (r.status != ExchangeResult::Ok && isAddress &&
                 (r.status == ExchangeResult::BadAnswer || r.status == ExchangeResult::NoAnswer)) {
                 // Its echo lost or garbled, the address may have been taken all the same.
-                Words words;
-                ReadFailure quiet;
-                if (ReadWords(*link_, address, o_, {w.value}, words, &quiet) == kDone &&
-                    words[w.write.address] == address)
+                auto words = ReadWords(*link_, address, o_, {w.value});
+                if (words && (*words)[w.write.address] == address)
                     r.status = ExchangeResult::Ok;
             }
             if (r.status == ExchangeResult::Stopped) {
@@ -559,22 +555,22 @@ private:
             }
             if (isAddress)
                 station = address;
-            Words words;
-            ReadFailure failure;
-            const int st = ReadWords(*link_, station, o_, {w.value}, words, &failure);
-            if (st != kDone) {
+            auto words = ReadWords(*link_, station, o_, {w.value});
+            if (!words) {
+                const ReadFailure& failure = words.failure();
+                const bool stopped = failure.status == kStopped;
                 ExchangeResult read;
-                read.status = st == kStopped ? ExchangeResult::Stopped
+                read.status = stopped        ? ExchangeResult::Stopped
                               : failure.gone ? ExchangeResult::LineFailed
                                              : ExchangeResult::NoAnswer;
                 Fail(out,
-                     st == kStopped ? WrittenSoFar(writes, i + 1)
-                                    : std::string(w.value->name) + " was not read back: " +
-                                          failure.message + "; " + WrittenSoFar(writes, i + 1),
+                     stopped ? WrittenSoFar(writes, i + 1)
+                             : std::string(w.value->name) + " was not read back: " +
+                                   failure.message + "; " + WrittenSoFar(writes, i + 1),
                      &read);
                 return;
             }
-            const std::uint16_t back = words[w.write.address];
+            const std::uint16_t back = (*words)[w.write.address];
             if (back != w.write.word) {
                 Fail(out, std::string(w.value->name) + " reads back as " +
                               DecodeWord(*w.value, back, o_).text + " after the write; " +

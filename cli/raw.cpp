@@ -86,9 +86,10 @@ int ReadRaw(const Options& o) {
             return kUsage;
         }
     }
-    auto link = OpenLine(o);
-    if (!link)
-        return kNoAnswer;
+    auto opened = OpenLine(o);
+    if (!opened)
+        return Report(opened.failure());
+    ModbusLink* link = opened->get();
     const ExchangeResult r = link->Exchange(protocol::ReadRequest(
         static_cast<std::uint8_t>(o.address), *first, static_cast<std::uint16_t>(count)));
     if (r.status != ExchangeResult::Ok)
@@ -125,9 +126,10 @@ int WriteRaw(const Options& o) {
         Error("nothing was written");
         return kUsage;
     }
-    auto link = OpenLine(o);
-    if (!link)
-        return kNoAnswer;
+    auto opened = OpenLine(o);
+    if (!opened)
+        return Report(opened.failure());
+    ModbusLink* link = opened->get();
     const auto station = static_cast<std::uint8_t>(o.address);
     std::vector<std::pair<std::uint16_t, std::uint16_t>> back;
     const auto written = [&](std::size_t n) {

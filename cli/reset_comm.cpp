@@ -31,11 +31,10 @@ std::optional<std::uint16_t> IdAt(const Options& o, int address) {
     if (!link)
         return std::nullopt;
     const protocol::ValueInfo* id = protocol::ValueNamed("id");
-    std::map<std::uint16_t, std::uint16_t> words;
-    ReadFailure quiet;
-    if (ReadWords(*link, address, o, {id}, words, &quiet) != kDone)
+    auto words = ReadWords(*link, address, o, {id});
+    if (!words)
         return std::nullopt;
-    return words[protocol::RegisterOf(*id, o.modelIndex, false).address];
+    return (*words)[protocol::RegisterOf(*id, o.modelIndex, false).address];
 }
 
 std::string Where(const Options& o, int address) {

@@ -124,17 +124,20 @@ private:
 
     void Sample(int address) {
         const auto when = std::chrono::system_clock::now();
-        std::vector<ValueRow> rows;
+        std::vector<NamedValue> rows;
         std::string failure;
         if (!link_) {
             failure = "the port is gone";
         } else {
-            ReadFailure f;
-            const int status = ReadValues(*link_, address, o_, values_, rows, &f);
+            auto read = ReadValues(*link_, address, o_, values_);
+            const int status = read ? kDone : read.failure().status;
             if (status == kStopped)
                 return; // the sample in progress is dropped, not logged as missed
-            failure = f.message;
-            if (status != kDone && f.gone) {
+            if (read)
+                rows = std::move(*read);
+            else
+                failure = read.failure().message;
+            if (!read && read.failure().gone) {
                 ErrorPrintf("tm60ctl: %s is gone; trying to reopen it every second\n",
                             o_.port.c_str());
                 link_.reset();
@@ -176,7 +179,7 @@ private:
     }
 
     void Print(std::chrono::system_clock::time_point when, int address,
-               const std::vector<ValueRow>& rows, const std::string& failure) {
+               const std::vector<NamedValue>& rows, const std::string& failure) {
         const std::string time = IsoTimestamp(when);
         bool sensorError = false;
         for (const auto& r : rows)
