@@ -183,11 +183,9 @@ public:
     }
 
     int Run() {
-        if (!NextFree()) {
-            Error("every address of the pool " + p_.pool +
-                  " has been given (see the log); nothing was sent");
-            return kUsage;
-        }
+        if (!NextFree())
+            return Report(Failure{kUsage, "every address of the pool " + p_.pool +
+                                              " has been given (see the log); nothing was sent"});
         if (!OpenAt(o_))
             return kNoAnswer;
         Say("tm60ctl: looking for " +
@@ -728,12 +726,11 @@ int Provision(const Options& given, const ProvisionOptions& p) {
     auto golden = ReadGolden(o, p.golden.front());
     if (!golden)
         return Report(golden.failure());
-    int status = kDone;
-    auto log = ProvisionLog::Open(p.log, p.append, status);
+    auto log = ProvisionLog::Open(p.log, p.append);
     if (!log)
-        return status;
+        return Report(log.failure());
     const std::string name = p.station.empty() ? HostName() : p.station;
-    Station station(o, p, std::move(*golden), std::move(pool), *log);
+    Station station(o, p, std::move(*golden), std::move(pool), **log);
     station.SetStationName(name);
     return station.Run();
 }

@@ -324,10 +324,10 @@ int Watch(const Options& o, const WatchOptions& w) {
         std::vector<std::string> columns;
         for (const ValueInfo* v : values)
             columns.push_back(v->name);
-        int status = kDone;
-        csv = CsvFile::Open(w.csv, w.append, columns, status);
-        if (!csv)
-            return status;
+        auto opened = CsvFile::Open(w.csv, w.append, columns);
+        if (!opened)
+            return Report(opened.failure());
+        csv = std::move(*opened);
     }
     CatchStopSignals();
     Watcher watcher(o, w, values, addresses, csv.get(), csvOut);
