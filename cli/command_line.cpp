@@ -97,18 +97,8 @@ std::vector<std::string> ModelLetters() {
     return letters;
 }
 
-} // namespace
-
-int ParseCommandLine(int argc, char** argv, CommandLine& line) {
-    Options& o = line.options;
-    CLI::App app{kDescription, "tm60ctl"};
-    app.footer(kFooter);
-    app.require_subcommand(1);
-    // Options are -x and --x everywhere; an argument starting with / is a path.
-    app.allow_windows_style_options(false);
-    app.set_version_flag("--version", std::string("tm60ctl ") + TM60_VERSION);
-    app.option_defaults()->always_capture_default();
-
+// The options of every command: the line, the module, the output.
+void AddSharedOptions(CLI::App& app, Options& o) {
     app.add_option("-p,--port", o.port,
 #ifdef _WIN32
                    "COMn (its number is in the Device Manager, under Ports (COM & LPT)), or "
@@ -167,6 +157,21 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
                    "its communication-reset code (default: CommResetCode of the window's "
                    "settings, else 0xA55A)")
         ->check(hexWord);
+}
+
+} // namespace
+
+int ParseCommandLine(int argc, char** argv, CommandLine& line) {
+    Options& o = line.options;
+    CLI::App app{kDescription, "tm60ctl"};
+    app.footer(kFooter);
+    app.require_subcommand(1);
+    // Options are -x and --x everywhere; an argument starting with / is a path.
+    app.allow_windows_style_options(false);
+    app.set_version_flag("--version", std::string("tm60ctl ") + TM60_VERSION);
+    app.option_defaults()->always_capture_default();
+
+    AddSharedOptions(app, o);
 
     // In the order --help lists them.
     Command& chosen = line.command;
