@@ -74,62 +74,49 @@ std::string CsvFile::Header(const std::vector<std::string>& columns) {
     return Join(header);
 }
 
-int CsvFile::OpenToAdd(const std::string& path, bool append, bool& regular, int& status) {
+Result<int> CsvFile::OpenToAdd(const std::string& path, bool append, bool& regular) {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     // A device or a pipe is a stream: nothing there to overwrite or to go on with.
     regular = !exists || S_ISREG(st.st_mode);
-    if (exists && regular && !append) {
-        Error(path + " exists; add --append to go on with it, or give another file");
-        status = kUsage;
-        return -1;
-    }
+    if (exists && regular && !append)
+        return Failure{kUsage,
+                       path + " exists; add --append to go on with it, or give another file"};
     const int fd = ::open(path.c_str(),
                           (regular ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | kOpenBinary, 0666);
-    if (fd < 0) {
-        WriteFailed(path, errno);
-        status = kOutputFailed;
-    }
+    if (fd < 0)
+        return Failure{kOutputFailed, WriteFailedText(path, errno)};
     return fd;
 }
 
-std::unique_ptr<CsvFile> CsvFile::Open(const std::string& path, bool append,
-                                       const std::vector<std::string>& columns, int& status) {
+Result<std::unique_ptr<CsvFile>> CsvFile::Open(const std::string& path, bool append,
+                                               const std::vector<std::string>& columns) {
     std::vector<std::string> header{"time", "address"};
     header.insert(header.end(), columns.begin(), columns.end());
     header.push_back("error");
     bool regular = true;
-    const int fd = CsvFile::OpenToAdd(path, append, regular, status);
-    if (fd < 0)
-        return nullptr;
-    std::unique_ptr<CsvFile> file(new CsvFile(path, fd));
+    const auto fd = CsvFile::OpenToAdd(path, append, regular);
+    if (!fd)
+        return fd.failure();
+    std::unique_ptr<CsvFile> file(new CsvFile(path, *fd));
     std::string first;
     bool endsInNewline = true;
-    if (regular && !ReadHead(fd, first, endsInNewline)) {
-        WriteFailed(path, errno);
-        status = kOutputFailed;
-        return nullptr;
-    }
+    if (regular && !ReadHead(*fd, first, endsInNewline))
+        return Failure{kOutputFailed, WriteFailedText(path, errno)};
     if (first.empty() && endsInNewline) {
-        if (!file->Write(Join(header))) {
-            status = kOutputFailed;
-            return nullptr;
-        }
+        if (!file->Write(Join(header)))
+            return Failure{kOutputFailed, ""}; // reported by the write
         return file;
     }
     const std::vector<std::string> had = Split(first);
-    if (had.size() < 3 || had[0] != "time" || had[1] != "address" || had.back() != "error") {
-        Error(path + " is not a CSV file of tm60ctl watch (its first line is not "
-                     "time,address,...,error); nothing was written");
-        status = kUsage;
-        return nullptr;
-    }
+    if (had.size() < 3 || had[0] != "time" || had[1] != "address" || had.back() != "error")
+        return Failure{kUsage, path + " is not a CSV file of tm60ctl watch (its first line is not "
+                                      "time,address,...,error); nothing was written"};
     if (had != header) {
         const std::vector<std::string> hadColumns(had.begin() + 2, had.end() - 1);
-        Error(path + " has the columns " + Join(hadColumns) + ", not " + Join(columns) +
-              "; give the same values, or another file; nothing was written");
-        status = kUsage;
-        return nullptr;
+        return Failure{kUsage, path + " has the columns " + Join(hadColumns) + ", not " +
+                                   Join(columns) +
+                                   "; give the same values, or another file; nothing was written"};
     }
     if (!endsInNewline)
         file->pending_ = "\n";

@@ -1,4 +1,5 @@
-// tm60ctl's command line: options may come before or after the command.
+// tm60ctl's shared options: the line, the module, the output. They may come before or
+// after the command; each command has its own options besides (cli/command_line.h).
 #pragma once
 
 #include "link/link_settings.h"
@@ -20,41 +21,13 @@ struct Options : LinkSettings {
     std::string restartCode;
     std::string resetCode;
 
-    // The command line as given, for the program serve runs.
+    bool timeoutGiven = false; // --timeout given: scan otherwise takes each rate's own
+
+    // The command line as given, for the program serve runs; the command's name.
     std::vector<std::string> arguments;
-
     std::string command;
-    std::string rawCommand;        // raw: "read" or "write"
-    std::vector<std::string> args; // value names, NAME=VALUE pairs or a file
-    bool lineSettings = false;     // restore: also the address and line settings
-    double waitSeconds = 0;        // reset-comm: resend until echoed, this long
-    bool force = false;            // backup: replace a file; write: an address in use
 
-    // scan
-    std::string ports; // comma-separated paths or COMn; empty: the port table
-    std::string bauds; // comma-separated rates; empty: the module's, fastest first
-    std::vector<std::string> scanParity; // empty: --parity
-    std::string addresses = "0";         // "0", "1-247", "1,5,10-20"
-    bool first = false;
-    bool timeoutGiven = false;
-
-    // watch
-    double interval = 1.0; // seconds; 0: as fast as the line allows
-    long long count = 0;   // 0: no limit
-    double duration = 0;   // seconds; 0: no limit
-    std::string csv;
-    bool append = false;
-    std::string watchAddresses; // empty: --address
-    long long maxMissed = 0;    // 0: no limit
-
-    // provision (with --count and --append)
-    std::string pool; // --addresses: "10-99"
-    std::string log;  // the traceability log, - for stdout
-    bool bus = false; // modules join a live bus at address 1, not a jig
-    bool restartAfterSetup = false;
-    std::string station; // empty: the host's name
-
-    // serve
+    // serve's own: tm60ctl-serve parses the same command line, and serve/ reads them here.
     std::string listen = "127.0.0.1:9860";
     bool listenGiven = false;
     std::string serveConfig; // --config: serve's YAML file
@@ -75,8 +48,9 @@ int ModelIndexOf(const std::string& letter);
 std::vector<int> ParseNumberList(const std::string& text, std::string& error, int lo, int hi,
                                  const char* what);
 
-// Parses argv. Returns -1 when the command should run, else the exit status (help
-// printed: 0; bad usage, with the message on stderr: 2).
+// Parses argv for a program that runs one command itself (tm60ctl-serve): the shared
+// options and the command's name. Returns -1 when the command should run, else the exit
+// status (help printed: 0; bad usage, with the message on stderr: 2).
 int ParseOptions(int argc, char** argv, Options& out);
 
 } // namespace cli

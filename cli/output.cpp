@@ -217,8 +217,12 @@ void ErrorPrintf(const char* format, ...) {
     va_end(again);
 }
 
+std::string WriteFailedText(const std::string& file, int err) {
+    return "cannot write " + file + ": " + std::strerror(err);
+}
+
 void WriteFailed(const std::string& file, int err) {
-    ErrorPrintf("tm60ctl: cannot write %s: %s\n", file.c_str(), std::strerror(err));
+    ErrorText("tm60ctl: " + WriteFailedText(file, err) + "\n");
 }
 
 std::filesystem::path FilePath(const std::string& name) {

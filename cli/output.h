@@ -53,8 +53,9 @@ bool SyncFile(int fd);
 // Cuts the file back to `size` bytes, as after a write that failed half-way.
 bool CutTo(int fd, off_t size);
 
-// "cannot write FILE: reason" on stderr.
+// "cannot write FILE: reason", on stderr or as text.
 void WriteFailed(const std::string& file, int err);
+std::string WriteFailedText(const std::string& file, int err);
 
 // A file name as tm60ctl takes it (UTF-8: on Windows the program's manifest makes UTF-8
 // its code page) and back. std::filesystem reads a narrow name in the C library's locale.

@@ -3,6 +3,7 @@
 #include "cli/backup.h"
 #include "cli/exit_status.h"
 #include "cli/firmware_codes_in_use.h"
+#include "cli/option_checks.h"
 #include "cli/output.h"
 #include "cli/planned_write.h"
 #include "cli/provision_log.h"
@@ -16,10 +17,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -32,7 +35,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using protocol::ValueInfo;
-using Words = std::map<std::uint16_t, std::uint16_t>;
+
+struct ProvisionOptions {
+    std::vector<std::string> golden; // the golden module's backup: one, as --help shows it
+    std::string pool;                // --addresses: "10-99"
+    std::string log;                 // the traceability log, - for stdout
+    bool append = false;             // go on with the log
+    bool bus = false;                // modules join a live bus at address 1, not a jig
+    bool restartAfterSetup = false;
+    long long count = 0; // 0: until the pool is used up
+    std::string station; // empty: the host's name
+};
 
 // Modules are looked for a few times a second.
 constexpr long long kPollMs = 250;
@@ -62,48 +75,36 @@ struct Golden {
     std::string baud, parity, stopBits;
 };
 
-std::optional<Golden> ReadGolden(Options& o, int& status) {
-    status = kUsage;
-    const std::string& file = o.args.front();
+Result<Golden> ReadGolden(Options& o, const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Error("cannot read " + file);
-        return std::nullopt;
-    }
+    if (!in)
+        return Failure{kUsage, "cannot read " + file};
     std::ostringstream s;
     s << in.rdbuf();
     const std::string text = s.str();
     std::string error;
     const auto backup = ParseBackup(text, error);
-    if (!backup) {
-        Error(file + ": " + error + "; nothing was sent");
-        return std::nullopt;
-    }
-    if (backup->modelIndex < 0) {
-        Error(file + ": the backup names no model; a golden module's backup needs one (tm60ctl "
-                     "-m M backup)");
-        return std::nullopt;
-    }
-    if (o.modelIndex >= 0 && o.modelIndex != backup->modelIndex) {
-        Error(file + ": the backup is of a " + ModelName(backup->modelIndex) + ", not a " +
-              ModelName(o.modelIndex) + "; nothing was sent");
-        return std::nullopt;
-    }
+    if (!backup)
+        return Failure{kUsage, file + ": " + error + "; nothing was sent"};
+    if (backup->modelIndex < 0)
+        return Failure{
+            kUsage, file +
+                        ": the backup names no model; a golden module's backup needs one (tm60ctl "
+                        "-m M backup)"};
+    if (o.modelIndex >= 0 && o.modelIndex != backup->modelIndex)
+        return Failure{kUsage, file + ": the backup is of a " + ModelName(backup->modelIndex) +
+                                   ", not a " + ModelName(o.modelIndex) + "; nothing was sent"};
     o.modelIndex = backup->modelIndex;
     o.fine = false;
     Golden g;
     for (const auto& [name, value] : backup->settings) {
         const ValueInfo* v = protocol::ValueNamed(name);
         const std::string line = "line " + std::to_string(LineOfKey(text, name)) + ": ";
-        if (const std::string fault = CheckModel(o, *v); !fault.empty()) {
-            Error(file + ": " + line + fault + "; nothing was sent");
-            return std::nullopt;
-        }
+        if (const std::string fault = CheckModel(o, *v); !fault.empty())
+            return Failure{kUsage, file + ": " + line + fault + "; nothing was sent"};
         const auto w = protocol::EncodeValue(*v, value, 1, o.modelIndex, error);
-        if (!w) {
-            Error(file + ": " + line + error + "; nothing was sent");
-            return std::nullopt;
-        }
+        if (!w)
+            return Failure{kUsage, file + ": " + line + error + "; nothing was sent"};
         const std::string shown = DecodeWord(*v, w->word, o).text;
         if (name == "baud")
             g.baud = shown;
@@ -114,7 +115,6 @@ std::optional<Golden> ReadGolden(Options& o, int& status) {
         if (v != &AddressValue())
             g.settings.push_back({v, value});
     }
-    status = kDone;
     return g;
 }
 
@@ -173,33 +173,32 @@ struct Outcome {
 
 class Station {
 public:
-    Station(Options o, Golden golden, std::vector<int> pool, ProvisionLog& log)
-        : o_(std::move(o)), golden_(std::move(golden)), pool_(std::move(pool)), log_(log),
-          findAddress_(o_.bus ? protocol::kResetAddress : 0),
-          sayOnStderr_(o_.json || o_.log == "-") {
+    Station(Options o, const ProvisionOptions& p, Golden golden, std::vector<int> pool,
+            ProvisionLog& log)
+        : o_(std::move(o)), p_(p), golden_(std::move(golden)), pool_(std::move(pool)), log_(log),
+          findAddress_(p_.bus ? protocol::kResetAddress : 0),
+          sayOnStderr_(o_.json || p_.log == "-") {
         for (const LogRow& r : log_.earlier())
             Remember(r);
     }
 
     int Run() {
-        if (!NextFree()) {
-            Error("every address of the pool " + o_.pool +
-                  " has been given (see the log); nothing was sent");
-            return kUsage;
-        }
+        if (!NextFree())
+            return Report(Failure{kUsage, "every address of the pool " + p_.pool +
+                                              " has been given (see the log); nothing was sent"});
         if (!OpenAt(o_))
             return kNoAnswer;
         Say("tm60ctl: looking for " +
-                std::string(o_.bus ? "a new module at address 1" : "a module at address 0") +
+                std::string(p_.bus ? "a new module at address 1" : "a module at address 0") +
                 " on " + link_->where() + "; Ctrl-C ends the run\n",
             true);
         int last = -1; // the ID of the module done last, until it has gone
         long long handled = 0;
         while (!StopPending() && !lineFailed_ && !stopped_ && !outputFailed_) {
-            if (o_.count > 0 && handled >= o_.count)
+            if (p_.count > 0 && handled >= p_.count)
                 break;
             if (!NextFree()) {
-                Say("tm60ctl: every address of the pool " + o_.pool + " has been given\n", true);
+                Say("tm60ctl: every address of the pool " + p_.pool + " has been given\n", true);
                 break;
             }
             Found found;
@@ -228,9 +227,9 @@ public:
             if (o_.json && !Out(JsonOf(out.row) + "\n"))
                 outputFailed_ = true;
             const bool more = !stopped_ && !lineFailed_ && !StopPending() && NextFree() &&
-                              (o_.count == 0 || handled < o_.count);
+                              (p_.count == 0 || handled < p_.count);
             Say(out.line + " (" + Seconds(Clock::now() - found.at) + ")" +
-                    (more ? (o_.bus ? "; add the next module" : "; connect the next module") : "") +
+                    (more ? (p_.bus ? "; add the next module" : "; connect the next module") : "") +
                     "\n",
                 false);
             FlushOut();
@@ -372,17 +371,16 @@ private:
         }
         // In a jig the answer to address 0 names the module's address; its register agrees.
         if (findAddress_ == 0) {
-            Words words;
-            ReadFailure failure;
-            const int st = ReadWords(*link_, f.station, o_, {&AddressValue()}, words, &failure);
-            if (st != kDone || words[Reg(AddressValue())] != f.station) {
+            auto words = ReadWords(*link_, f.station, o_, {&AddressValue()});
+            if (!words || (*words)[Reg(AddressValue())] != f.station) {
                 const std::string why =
-                    st != kDone ? "its address register does not read: " + failure.message
-                                : "it answers as station " + std::to_string(f.station) +
-                                      " but its address register reads " +
-                                      std::to_string(words[Reg(AddressValue())]);
+                    !words ? "its address register does not read: " + words.failure().message
+                           : "it answers as station " + std::to_string(f.station) +
+                                 " but its address register reads " +
+                                 std::to_string((*words)[Reg(AddressValue())]);
                 ExchangeResult r;
-                r.status = failure.gone ? ExchangeResult::LineFailed : ExchangeResult::Ok;
+                r.status = !words && words.failure().gone ? ExchangeResult::LineFailed
+                                                          : ExchangeResult::Ok;
                 Fail(out, why, &r);
                 ++failed_;
                 out.line = who + ": failed: " + why;
@@ -422,7 +420,7 @@ private:
     bool Taken(int address, const Found& f) {
         if (address == f.station)
             return false;
-        link_->SetAnswerTime(ShortTimeoutMs(), o_.bus ? o_.retries : 0);
+        link_->SetAnswerTime(ShortTimeoutMs(), p_.bus ? o_.retries : 0);
         const ExchangeResult r = link_->Exchange(
             protocol::ReadRequest(static_cast<std::uint8_t>(address), Reg(IdValue()), 1));
         link_->SetAnswerTime(o_.timeoutMs, o_.retries);
@@ -479,15 +477,15 @@ private:
         std::vector<const ValueInfo*> values;
         for (const PlannedWrite& w : writes)
             values.push_back(w.value);
-        Words words;
-        ReadFailure f;
-        const int st = ReadWords(link, station, o_, values, words, &f);
-        if (st != kDone) {
-            failure.status = st == kStopped ? ExchangeResult::Stopped
-                             : f.gone       ? ExchangeResult::LineFailed
-                                            : ExchangeResult::NoAnswer;
-            return st == kStopped ? std::string("its settings were not read") : f.message;
+        auto read = ReadWords(link, station, o_, values);
+        if (!read) {
+            const ReadFailure& f = read.failure();
+            failure.status = f.status == kStopped ? ExchangeResult::Stopped
+                             : f.gone             ? ExchangeResult::LineFailed
+                                                  : ExchangeResult::NoAnswer;
+            return f.status == kStopped ? std::string("its settings were not read") : f.message;
         }
+        Words& words = *read;
         std::string differs;
         for (const PlannedWrite& w : writes) {
             const std::uint16_t have = words[w.write.address];
@@ -537,10 +535,8 @@ private:
             if (r.status != ExchangeResult::Ok && isAddress &&
                 (r.status == ExchangeResult::BadAnswer || r.status == ExchangeResult::NoAnswer)) {
                 // Its echo lost or garbled, the address may have been taken all the same.
-                Words words;
-                ReadFailure quiet;
-                if (ReadWords(*link_, address, o_, {w.value}, words, &quiet) == kDone &&
-                    words[w.write.address] == address)
+                auto words = ReadWords(*link_, address, o_, {w.value});
+                if (words && (*words)[w.write.address] == address)
                     r.status = ExchangeResult::Ok;
             }
             if (r.status == ExchangeResult::Stopped) {
@@ -559,22 +555,22 @@ private:
             }
             if (isAddress)
                 station = address;
-            Words words;
-            ReadFailure failure;
-            const int st = ReadWords(*link_, station, o_, {w.value}, words, &failure);
-            if (st != kDone) {
+            auto words = ReadWords(*link_, station, o_, {w.value});
+            if (!words) {
+                const ReadFailure& failure = words.failure();
+                const bool stopped = failure.status == kStopped;
                 ExchangeResult read;
-                read.status = st == kStopped ? ExchangeResult::Stopped
+                read.status = stopped        ? ExchangeResult::Stopped
                               : failure.gone ? ExchangeResult::LineFailed
                                              : ExchangeResult::NoAnswer;
                 Fail(out,
-                     st == kStopped ? WrittenSoFar(writes, i + 1)
-                                    : std::string(w.value->name) + " was not read back: " +
-                                          failure.message + "; " + WrittenSoFar(writes, i + 1),
+                     stopped ? WrittenSoFar(writes, i + 1)
+                             : std::string(w.value->name) + " was not read back: " +
+                                   failure.message + "; " + WrittenSoFar(writes, i + 1),
                      &read);
                 return;
             }
-            const std::uint16_t back = words[w.write.address];
+            const std::uint16_t back = (*words)[w.write.address];
             if (back != w.write.word) {
                 Fail(out, std::string(w.value->name) + " reads back as " +
                               DecodeWord(*w.value, back, o_).text + " after the write; " +
@@ -582,7 +578,7 @@ private:
                 return;
             }
         }
-        if (o_.restartAfterSetup && !RestartAndVerify(f, address, out))
+        if (p_.restartAfterSetup && !RestartAndVerify(f, address, out))
             return;
         out.row.result = "ok";
         out.ok = true;
@@ -691,6 +687,7 @@ private:
     }
 
     Options o_;
+    const ProvisionOptions& p_;
     Golden golden_;
     std::vector<int> pool_;
     ProvisionLog& log_;
@@ -707,42 +704,66 @@ private:
     bool outputFailed_ = false;
 };
 
-} // namespace
-
-int Provision(const Options& given) {
+int Provision(const Options& given, const ProvisionOptions& p) {
     Options o = given;
-    if (o.json && o.log == "-") {
-        Error("--json and --log - both want stdout; give the log a file");
-        return kUsage;
-    }
+    if (o.json && p.log == "-")
+        return Report(Failure{kUsage, "--json and --log - both want stdout; give the log a file"});
     std::string error;
-    std::vector<int> pool = ParseNumberList(o.pool, error, protocol::kFirstStation,
+    std::vector<int> pool = ParseNumberList(p.pool, error, protocol::kFirstStation,
                                             protocol::kLastStation, "--addresses");
-    if (pool.empty()) {
-        Error(error);
-        return kUsage;
-    }
+    if (pool.empty())
+        return Report(Failure{kUsage, error});
     std::sort(pool.begin(), pool.end());
     pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
-    if (o.bus) {
+    if (p.bus) {
         // Every new module joins the bus at address 1.
         pool.erase(std::remove(pool.begin(), pool.end(), protocol::kResetAddress), pool.end());
-        if (pool.empty()) {
-            Error("--addresses: with --bus, address 1 is where new modules join, never given");
-            return kUsage;
-        }
+        if (pool.empty())
+            return Report(Failure{
+                kUsage,
+                "--addresses: with --bus, address 1 is where new modules join, never given"});
     }
-    int status = kDone;
-    auto golden = ReadGolden(o, status);
+    auto golden = ReadGolden(o, p.golden.front());
     if (!golden)
-        return status;
-    auto log = ProvisionLog::Open(o.log, o.append, status);
+        return Report(golden.failure());
+    auto log = ProvisionLog::Open(p.log, p.append);
     if (!log)
-        return status;
-    const std::string name = o.station.empty() ? HostName() : o.station;
-    Station station(o, std::move(*golden), std::move(pool), *log);
+        return Report(log.failure());
+    const std::string name = p.station.empty() ? HostName() : p.station;
+    Station station(o, p, std::move(*golden), std::move(pool), **log);
     station.SetStationName(name);
     return station.Run();
+}
+
+} // namespace
+
+void AddProvision(CLI::App& app, Command& chosen) {
+    auto p = std::make_shared<ProvisionOptions>();
+    auto* sub = app.add_subcommand(
+        "provision", "set up module after module from a golden backup, with a traceability log");
+    sub->add_option("golden", p->golden, "the golden module's backup file")
+        ->required()
+        ->expected(1);
+    sub->add_option("--addresses", p->pool,
+                    "the pool of station addresses, such as 10-99; each module gets the lowest "
+                    "one the log has not given")
+        ->required();
+    sub->add_option("--log", p->log, "the CSV log, - for stdout")->required();
+    sub->add_flag("--append", p->append, "go on with an existing log");
+    sub->add_flag("--bus", p->bus,
+                  "modules join a live bus one by one at address 1 (default: a jig of "
+                  "one module, found at address 0)");
+    sub->add_flag("--restart", p->restartAfterSetup,
+                  "restart each module, then verify it at its new address and line "
+                  "settings");
+    sub->add_option("--count", p->count, "stop after this many modules")
+        ->transform(WholeNumber(1, LLONG_MAX));
+    sub->add_option("--station", p->station,
+                    "the station's name in the log (default: the host name)");
+    sub->callback([p, &chosen] {
+        chosen.run = [p](const Options& o) { return Provision(o, *p); };
+        chosen.stopIsItsEnd = true;
+    });
 }
 
 } // namespace cli

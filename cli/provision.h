@@ -3,12 +3,14 @@
 // got which address.
 #pragma once
 
-#include "cli/options.h"
+#include "cli/command.h"
+
+#include <CLI/CLI.hpp>
 
 namespace cli {
 
 // Runs until --count modules are done, the pool is used up, Ctrl-C or a failed line;
 // 0 when every module was ok, 4 when any failed, 1 when the line failed.
-int Provision(const Options& o);
+void AddProvision(CLI::App& app, Command& chosen);
 
 } // namespace cli

@@ -101,46 +101,39 @@ ProvisionLog::~ProvisionLog() {
         ::close(fd_);
 }
 
-std::unique_ptr<ProvisionLog> ProvisionLog::Open(const std::string& path, bool append,
-                                                 int& status) {
+Result<std::unique_ptr<ProvisionLog>> ProvisionLog::Open(const std::string& path, bool append) {
+    // A failed write of the header has been reported by the write.
+    const Failure headerLost{kOutputFailed, ""};
     if (path == "-") {
         std::unique_ptr<ProvisionLog> log(new ProvisionLog(path, -1));
-        if (!Out(Join(LogColumns()) + "\n") || !FlushOut()) {
-            status = kOutputFailed;
-            return nullptr;
-        }
+        if (!Out(Join(LogColumns()) + "\n") || !FlushOut())
+            return headerLost;
         return log;
     }
     bool regular = true;
-    const int fd = CsvFile::OpenToAdd(path, append, regular, status);
-    if (fd < 0)
-        return nullptr;
+    const auto opened = CsvFile::OpenToAdd(path, append, regular);
+    if (!opened)
+        return opened.failure();
+    const int fd = *opened;
     std::unique_ptr<ProvisionLog> log(new ProvisionLog(path, fd));
     std::string text;
     if (regular) {
         char buf[65536];
         for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-            if (n < 0) {
-                WriteFailed(path, errno);
-                status = kOutputFailed;
-                return nullptr;
-            }
+            if (n < 0)
+                return Failure{kOutputFailed, WriteFailedText(path, errno)};
             text.append(buf, static_cast<std::size_t>(n));
         }
     }
     if (text.empty()) {
-        if (!log->WriteLine(Join(LogColumns()) + "\n")) {
-            status = kOutputFailed;
-            return nullptr;
-        }
+        if (!log->WriteLine(Join(LogColumns()) + "\n"))
+            return headerLost;
         return log;
     }
     std::string error;
-    if (!ParseLog(text, log->earlier_, error)) {
-        Error(path + " is not a log of tm60ctl provision (" + error + "); nothing was sent");
-        status = kUsage;
-        return nullptr;
-    }
+    if (!ParseLog(text, log->earlier_, error))
+        return Failure{kUsage, path + " is not a log of tm60ctl provision (" + error +
+                                   "); nothing was sent"};
     if (text.back() != '\n') {
         // A row cut short by a power cut was never reported: it goes.
         const std::size_t end = text.rfind('\n');
@@ -148,9 +141,8 @@ std::unique_ptr<ProvisionLog> ProvisionLog::Open(const std::string& path, bool a
         if (!CutTo(fd, static_cast<off_t>(keep)) ||
             (keep == 0 && !log->WriteLine(Join(LogColumns()) + "\n"))) {
             if (keep != 0 || !log->failed_)
-                WriteFailed(path, errno);
-            status = kOutputFailed;
-            return nullptr;
+                return Failure{kOutputFailed, WriteFailedText(path, errno)};
+            return headerLost;
         }
     }
     return log;

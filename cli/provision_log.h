@@ -3,6 +3,8 @@
 // each written whole, flushed and synced before the next module is looked for.
 #pragma once
 
+#include "cli/result.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,9 +31,9 @@ public:
     ProvisionLog& operator=(const ProvisionLog&) = delete;
 
     // Creates `path` with the header, or with `append` goes on with a log of the same
-    // columns; "-" is stdout. None, with the message printed and `status` set, when the
-    // file exists without `append`, is no such log (2) or cannot be written (5).
-    static std::unique_ptr<ProvisionLog> Open(const std::string& path, bool append, int& status);
+    // columns; "-" is stdout. Refused when the file exists without `append`, is no such
+    // log (2) or cannot be written (5; a failed write of the header has been reported).
+    static Result<std::unique_ptr<ProvisionLog>> Open(const std::string& path, bool append);
 
     // The rows the log held when it was opened.
     const std::vector<LogRow>& earlier() const { return earlier_; }

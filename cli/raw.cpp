@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,41 +60,32 @@ void Print(const Options& o, const std::vector<std::pair<std::uint16_t, std::uin
     }
 }
 
-int Fail(const ExchangeResult& r) {
-    if (r.status != ExchangeResult::Stopped)
-        Error(r.message);
-    return StatusOf(r);
-}
-
-int ReadRaw(const Options& o) {
-    if (o.args.empty() || o.args.size() > 2) {
-        Error("raw read takes REGISTER [COUNT]");
-        return kUsage;
-    }
-    const auto first = ParseWord(o.args[0]);
-    if (!first) {
-        Error("raw read: \"" + o.args[0] +
-              "\" is not a register (0 to 65535, or 0x0000 to 0xFFFF)");
-        return kUsage;
-    }
+int ReadRaw(const Options& o, const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2)
+        return Report(Failure{kUsage, "raw read takes REGISTER [COUNT]"});
+    const auto first = ParseWord(args[0]);
+    if (!first)
+        return Report(
+            Failure{kUsage, "raw read: \"" + args[0] +
+                                "\" is not a register (0 to 65535, or 0x0000 to 0xFFFF)"});
     long count = 1;
-    if (o.args.size() == 2) {
+    if (args.size() == 2) {
         char* end = nullptr;
-        count = std::strtol(o.args[1].c_str(), &end, 10);
-        if (*end != '\0' || end == o.args[1].c_str() || count < 1 || count > kMaxCount ||
-            *first + count - 1 > 0xFFFF) {
-            Error("raw read: COUNT " + o.args[1] + " is not a whole number from 1 to " +
-                  std::to_string(kMaxCount) + " within the registers");
-            return kUsage;
-        }
+        count = std::strtol(args[1].c_str(), &end, 10);
+        if (*end != '\0' || end == args[1].c_str() || count < 1 || count > kMaxCount ||
+            *first + count - 1 > 0xFFFF)
+            return Report(Failure{kUsage, "raw read: COUNT " + args[1] +
+                                              " is not a whole number from 1 to " +
+                                              std::to_string(kMaxCount) + " within the registers"});
     }
-    auto link = OpenLine(o);
-    if (!link)
-        return kNoAnswer;
+    auto opened = OpenLine(o);
+    if (!opened)
+        return Report(opened.failure());
+    ModbusLink* link = opened->get();
     const ExchangeResult r = link->Exchange(protocol::ReadRequest(
         static_cast<std::uint8_t>(o.address), *first, static_cast<std::uint16_t>(count)));
     if (r.status != ExchangeResult::Ok)
-        return Fail(r);
+        return Report(FailureOf(r));
     std::vector<std::pair<std::uint16_t, std::uint16_t>> regs;
     for (std::size_t k = 0; k < r.words.size(); ++k)
         regs.emplace_back(static_cast<std::uint16_t>(*first + k), r.words[k]);
@@ -100,34 +93,29 @@ int ReadRaw(const Options& o) {
     return kDone;
 }
 
-int WriteRaw(const Options& o) {
+int WriteRaw(const Options& o, const std::vector<std::string>& args) {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> writes;
-    bool refused = false;
-    for (const std::string& a : o.args) {
+    std::string refused;
+    for (const std::string& a : args) {
         const auto eq = a.find('=');
         const auto reg = eq == std::string::npos ? std::nullopt : ParseWord(a.substr(0, eq));
         const auto word = eq == std::string::npos ? std::nullopt : ParseWord(a.substr(eq + 1));
         if (!reg || !word) {
-            Error("raw write: \"" + a +
-                  "\" is not REGISTER=WORD (each 0 to 65535 or 0x0000 to "
-                  "0xFFFF)");
-            refused = true;
+            refused += "raw write: \"" + a +
+                       "\" is not REGISTER=WORD (each 0 to 65535 or 0x0000 to 0xFFFF)\n";
             continue;
         }
         for (const auto& w : writes)
-            if (w.first == *reg) {
-                Error("raw write: " + Hex4(*reg) + " is given twice");
-                refused = true;
-            }
+            if (w.first == *reg)
+                refused += "raw write: " + Hex4(*reg) + " is given twice\n";
         writes.emplace_back(*reg, *word);
     }
-    if (refused || writes.empty()) {
-        Error("nothing was written");
-        return kUsage;
-    }
-    auto link = OpenLine(o);
-    if (!link)
-        return kNoAnswer;
+    if (!refused.empty() || writes.empty())
+        return Report(Failure{kUsage, refused + "nothing was written"});
+    auto opened = OpenLine(o);
+    if (!opened)
+        return Report(opened.failure());
+    ModbusLink* link = opened->get();
     const auto station = static_cast<std::uint8_t>(o.address);
     std::vector<std::pair<std::uint16_t, std::uint16_t>> back;
     const auto written = [&](std::size_t n) {
@@ -141,31 +129,32 @@ int WriteRaw(const Options& o) {
         if (StopAsked()) {
             if (!back.empty())
                 Print(o, back);
-            Error("stopped" + written(i));
-            return kStopped;
+            return Report(Failure{kStopped, "stopped" + written(i)});
         }
         const ExchangeResult w = link->Exchange(protocol::WriteRequest(station, reg, word));
         if (w.status != ExchangeResult::Ok) {
             if (!back.empty())
                 Print(o, back);
-            if (w.status != ExchangeResult::Stopped)
-                Error(Hex4(reg) + ": " + w.message + written(i));
-            return StatusOf(w);
+            Failure failure = FailureOf(w);
+            if (!failure.message.empty())
+                failure.message = Hex4(reg) + ": " + w.message + written(i);
+            return Report(failure);
         }
         const ExchangeResult r = link->Exchange(protocol::ReadRequest(station, reg, 1));
         if (r.status != ExchangeResult::Ok) {
             if (!back.empty())
                 Print(o, back);
-            if (r.status != ExchangeResult::Stopped)
-                Error(Hex4(reg) + " read back: " + r.message + written(i + 1));
-            return StatusOf(r);
+            Failure failure = FailureOf(r);
+            if (!failure.message.empty())
+                failure.message = Hex4(reg) + " read back: " + r.message + written(i + 1);
+            return Report(failure);
         }
         back.emplace_back(reg, r.words.at(0));
         if (r.words.at(0) != word) {
             Print(o, back);
-            Error(Hex4(reg) + " reads back as " + Hex4(r.words.at(0)) + " after writing " +
-                  Hex4(word) + ": the module did not take it");
-            return kMismatch;
+            return Report(Failure{kMismatch, Hex4(reg) + " reads back as " + Hex4(r.words.at(0)) +
+                                                 " after writing " + Hex4(word) +
+                                                 ": the module did not take it"});
         }
     }
     Print(o, back);
@@ -174,8 +163,24 @@ int WriteRaw(const Options& o) {
 
 } // namespace
 
-int Raw(const Options& o) {
-    return o.rawCommand == "write" ? WriteRaw(o) : ReadRaw(o);
+void AddRaw(CLI::App& app, Command& chosen) {
+    auto* raw = app.add_subcommand("raw", "any holding register: raw read or raw write");
+    raw->require_subcommand(1);
+    auto readArgs = std::make_shared<std::vector<std::string>>();
+    auto* read = raw->add_subcommand("read", "REGISTER [COUNT]: registers in hex or decimal");
+    read->add_option("register", *readArgs, "REGISTER [COUNT]")->required()->expected(1, 2);
+    read->callback([readArgs, &chosen] {
+        chosen.run = [readArgs](const Options& o) { return ReadRaw(o, *readArgs); };
+    });
+    auto writeArgs = std::make_shared<std::vector<std::string>>();
+    auto* write =
+        raw->add_subcommand("write", "REGISTER=WORD ...: each written (06), then read back");
+    write->add_option("assignments", *writeArgs, "REGISTER=WORD ...")->required();
+    write->callback([writeArgs, &chosen] {
+        chosen.run = [writeArgs](const Options& o) { return WriteRaw(o, *writeArgs); };
+    });
+    for (CLI::App* sub : {read, write})
+        sub->fallthrough();
 }
 
 } // namespace cli

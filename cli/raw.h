@@ -2,11 +2,13 @@
 // the same line, lock and error paths as every other command.
 #pragma once
 
-#include "cli/options.h"
+#include "cli/command.h"
+
+#include <CLI/CLI.hpp>
 
 namespace cli {
 
-// o.rawCommand is "read" (args: REGISTER [COUNT]) or "write" (args: REGISTER=WORD ...).
-int Raw(const Options& o);
+// raw read REGISTER [COUNT] and raw write REGISTER=WORD ...
+void AddRaw(CLI::App& app, Command& chosen);
 
 } // namespace cli

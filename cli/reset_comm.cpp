@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/firmware_codes_in_use.h"
+#include "cli/option_checks.h"
 #include "cli/output.h"
 #include "cli/value_io.h"
 #include "link/modbus_link.h"
@@ -14,8 +15,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace cli {
@@ -24,6 +27,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct ResetCommOptions {
+    double waitSeconds = 0; // resend until echoed, this long
+};
+
+int Restart(const Options& o) {
+    const char* what = "restart";
+    const CodeInUse code = FirmwareCodesInUse(o).restart;
+    protocol::WriteInput in;
+    in.station = static_cast<std::uint8_t>(o.address);
+    const protocol::WritePlan plan = protocol::PlanWrite(
+        protocol::WriteOf("restart"), in, {code.code, protocol::kDefaultCommResetCode});
+    auto link = OpenLine(o);
+    if (!link)
+        return Report(link.failure());
+    const ExchangeResult r = (*link)->Exchange(plan.request);
+    if (r.status != ExchangeResult::Ok)
+        return Report(
+            Failure{StatusOf(r), std::string(what) + ": " + r.message + CodeHint(r, code, what)});
+    Out(o.json ? std::string("{\"restarted\":true}\n") : std::string("restarted\n"));
+    return kDone;
+}
+
 // The module's ID at o's line setting and `address`; none when nothing answers there.
 std::optional<std::uint16_t> IdAt(const Options& o, int address) {
     std::string error;
@@ -31,11 +56,10 @@ std::optional<std::uint16_t> IdAt(const Options& o, int address) {
     if (!link)
         return std::nullopt;
     const protocol::ValueInfo* id = protocol::ValueNamed("id");
-    std::map<std::uint16_t, std::uint16_t> words;
-    ReadFailure quiet;
-    if (ReadWords(*link, address, o, {id}, words, &quiet) != kDone)
+    auto words = ReadWords(*link, address, o, {id});
+    if (!words)
         return std::nullopt;
-    return words[protocol::RegisterOf(*id, o.modelIndex, false).address];
+    return (*words)[protocol::RegisterOf(*id, o.modelIndex, false).address];
 }
 
 std::string Where(const Options& o, int address) {
@@ -97,16 +121,14 @@ Round SendOnce(const Options& o, const Options& sending, const protocol::Request
     return round;
 }
 
-} // namespace
-
-int ResetComm(const Options& o) {
+int ResetComm(const Options& o, const ResetCommOptions& r) {
     const CodeInUse code = FirmwareCodesInUse(o).commReset;
     protocol::WriteInput in;
     in.station = static_cast<std::uint8_t>(o.address);
     // The line checks the echo against the request.
     const protocol::WritePlan plan = protocol::PlanWrite(
         protocol::WriteOf("comm-reset"), in, {protocol::kDefaultRestartCode, code.code});
-    const bool waiting = o.waitSeconds > 0;
+    const bool waiting = r.waitSeconds > 0;
     Options sending = o;
     // The questions around the reset are asked once each, quickly: the module takes the
     // reset only within 2 s of its power-up.
@@ -118,7 +140,7 @@ int ResetComm(const Options& o) {
         probe.timeoutMs = std::min(o.timeoutMs, 100);
     }
     const auto start = Clock::now();
-    const auto until = start + std::chrono::milliseconds(std::llround(o.waitSeconds * 1000));
+    const auto until = start + std::chrono::milliseconds(std::llround(r.waitSeconds * 1000));
     const bool bar = waiting && ::isatty(2) != 0;
     // Which module is reset, so that another one at the defaults is not taken for it.
     std::optional<std::uint16_t> idBefore = IdAt(probe, o.address);
@@ -153,7 +175,7 @@ int ResetComm(const Options& o) {
         ErrorText("\r\033[K");
     const Options reset = AtDefaults(o);
     const std::string within =
-        waiting ? " within " + std::to_string(std::llround(o.waitSeconds)) + " s" : "";
+        waiting ? " within " + std::to_string(std::llround(r.waitSeconds)) + " s" : "";
     switch (round.outcome) {
     case Round::AtDefaults:
         if (o.json)
@@ -171,32 +193,55 @@ int ResetComm(const Options& o) {
                 std::to_string(*round.idAfter) + ")\n");
         return kDone;
     case Round::NotEchoed:
-        Error("communication reset: " + round.echo.message +
-              (waiting ? "; no echo" + within
-                       : " (the reset works only within 2 s of the module's power-up)") +
-              CodeHint(round.echo, code, "communication reset"));
-        return StatusOf(round.echo);
+        return Report(
+            Failure{StatusOf(round.echo),
+                    "communication reset: " + round.echo.message +
+                        (waiting ? "; no echo" + within
+                                 : " (the reset works only within 2 s of the module's power-up)") +
+                        CodeHint(round.echo, code, "communication reset")});
     case Round::OtherModule:
-        Error("at " + Where(reset, protocol::kResetAddress) + " answers another module (ID " +
-              std::to_string(*round.idAfter) + "), not this one (ID " + std::to_string(*idBefore) +
-              ")" +
-              (waiting ? "; this one did not take the reset" + within
-                       : ": this one did not take the reset; send reset-comm within 2 s of "
-                         "power-up, or use --wait"));
-        return kMismatch;
+        return Report(Failure{
+            kMismatch,
+            "at " + Where(reset, protocol::kResetAddress) + " answers another module (ID " +
+                std::to_string(*round.idAfter) + "), not this one (ID " +
+                std::to_string(*idBefore) + ")" +
+                (waiting ? "; this one did not take the reset" + within
+                         : ": this one did not take the reset; send reset-comm within 2 s of "
+                           "power-up, or use --wait")});
     case Round::Kept:
-        Error(waiting ? "the module kept its settings through the " +
-                            std::to_string(std::llround(o.waitSeconds)) +
-                            " s of --wait: power it up during the wait"
-                      : "the module kept its settings: send reset-comm within 2 s of power-up, "
-                        "or use --wait");
-        return kMismatch;
+        return Report(Failure{
+            kMismatch,
+            waiting ? "the module kept its settings through the " +
+                          std::to_string(std::llround(r.waitSeconds)) +
+                          " s of --wait: power it up during the wait"
+                    : "the module kept its settings: send reset-comm within 2 s of power-up, "
+                      "or use --wait"});
     case Round::Neither:
         break;
     }
-    Error("after the reset the module answers neither at " + Where(reset, protocol::kResetAddress) +
-          " nor at " + Where(o, o.address));
-    return kNoAnswer;
+    return Report(Failure{kNoAnswer, "after the reset the module answers neither at " +
+                                         Where(reset, protocol::kResetAddress) + " nor at " +
+                                         Where(o, o.address)});
+}
+
+} // namespace
+
+void AddRestart(CLI::App& app, Command& chosen) {
+    app.add_subcommand("restart", "restart the module")->callback([&chosen] {
+        chosen.run = Restart;
+    });
+}
+
+void AddResetComm(CLI::App& app, Command& chosen) {
+    auto r = std::make_shared<ResetCommOptions>();
+    auto* sub = app.add_subcommand(
+        "reset-comm", "communication reset: 9600 8N1, address 1 (within 2 s of power-up)");
+    sub->add_option("--wait", r->waitSeconds,
+                    "send the reset every 100 ms for up to this many seconds, while the "
+                    "module is powered up")
+        ->check(Seconds(0.1, 3600.0, true));
+    sub->callback(
+        [r, &chosen] { chosen.run = [r](const Options& o) { return ResetComm(o, *r); }; });
 }
 
 } // namespace cli

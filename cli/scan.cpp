@@ -3,7 +3,9 @@
 #include "link/module_rates.h"
 
 #include "cli/exit_status.h"
+#include "cli/option_checks.h"
 #include "cli/output.h"
+#include "cli/result.h"
 #include "cli/time_text.h"
 #include "link/modbus_link.h"
 #include "link/port_name.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -33,6 +36,14 @@ namespace cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+struct ScanOptions {
+    std::string ports;                 // comma-separated paths or COMn; empty: the port table
+    std::string bauds;                 // comma-separated rates; empty: the module's, fastest first
+    std::vector<std::string> parities; // empty: --parity
+    std::string addresses = "0";       // "0", "1-247", "1,5,10-20"
+    bool first = false;
+};
 
 // The answer time of the module on top of the line time.
 constexpr double kAnswerMs = 20;
@@ -86,14 +97,13 @@ struct Found {
 
 class Scanner {
 public:
-    Scanner(const Options& o, std::vector<std::pair<std::string, std::string>> ports,
+    Scanner(const Options& o, bool first, std::vector<std::pair<std::string, std::string>> ports,
             std::vector<Setting> settings, std::vector<int> addresses)
-        : o_(o), ports_(std::move(ports)), settings_(std::move(settings)),
+        : o_(o), first_(first), ports_(std::move(ports)), settings_(std::move(settings)),
           addresses_(std::move(addresses)) {}
 
     int Run() {
-        total_ = static_cast<long long>(ports_.size()) * static_cast<long long>(settings_.size()) *
-                 static_cast<long long>(addresses_.size());
+        total_ = static_cast<long long>(ports_.size() * settings_.size() * addresses_.size());
         start_ = Clock::now();
         std::vector<std::thread> workers;
         for (const auto& port : ports_)
@@ -151,8 +161,7 @@ private:
             auto link = ModbusLink::Open(one, error);
             if (!link) {
                 Report("tm60ctl: " + name + " skipped: " + error + "\n");
-                done_ += static_cast<long long>(addresses_.size()) *
-                         static_cast<long long>(settings_.size());
+                done_ += static_cast<long long>(addresses_.size() * (settings_.size()));
                 return;
             }
             for (int address : addresses_) {
@@ -208,7 +217,7 @@ private:
                 (f.id >= 0 ? std::to_string(f.id) : std::string("-")) + "\n");
         }
         FlushOut();
-        if (o_.first)
+        if (first_)
             firstFound_ = true;
     }
 
@@ -268,6 +277,7 @@ private:
     }
 
     const Options& o_;
+    const bool first_;
     std::vector<std::pair<std::string, std::string>> ports_;
     std::vector<Setting> settings_;
     std::vector<int> addresses_;
@@ -283,67 +293,83 @@ private:
     Clock::time_point start_;
 };
 
-} // namespace
-
-int Scan(const Options& o) {
+int Scan(const Options& o, const ScanOptions& given) {
     std::string error;
     std::vector<std::pair<std::string, std::string>> ports;
-    if (o.ports.empty()) {
+    if (given.ports.empty()) {
         ports = o.numbering.all();
     } else {
-        std::stringstream in(o.ports);
+        std::stringstream in(given.ports);
         for (std::string item; std::getline(in, item, ',');) {
             const auto p = ResolvePort(item, o.numbering, error);
-            if (!p || p->tcp) {
-                ErrorPrintf("tm60ctl: %s\n",
-                            p ? "scan takes serial ports, not tcp://" : error.c_str());
-                return kUsage;
-            }
+            if (!p || p->tcp)
+                return Report(Failure{kUsage, p ? "scan takes serial ports, not tcp://" : error});
             ports.emplace_back(item, p->device);
         }
     }
-    if (ports.empty()) {
+    if (ports.empty())
 #ifdef _WIN32
-        ErrorPrintf("tm60ctl: no COM port opens: is the adapter plugged in? (Device Manager, "
-                    "Ports (COM & LPT)); a port in use by another program opens for nobody else\n");
+        return Report(Failure{kNoAnswer, "no COM port opens: is the adapter plugged in? (Device "
+                                         "Manager, Ports (COM & LPT)); a port in use by another "
+                                         "program opens for nobody else"});
 #else
-        ErrorPrintf("tm60ctl: no serial port to scan (set --ports or TM60_PORTS)\n");
+        return Report(Failure{kNoAnswer, "no serial port to scan (set --ports or TM60_PORTS)"});
 #endif
-        return kNoAnswer;
-    }
     std::vector<int> bauds;
-    if (o.bauds.empty()) {
+    if (given.bauds.empty()) {
         // Every rate the module can be set to, fastest first.
         const std::vector<int> rates = protocol::ModuleRates();
         bauds.assign(rates.rbegin(), rates.rend());
     } else {
-        bauds = ParseNumberList(o.bauds, error, 50, 4000000, "--bauds");
-        if (bauds.empty()) {
-            ErrorPrintf("tm60ctl: %s\n", error.c_str());
-            return kUsage;
-        }
+        bauds = ParseNumberList(given.bauds, error, 50, 4000000, "--bauds");
+        if (bauds.empty())
+            return Report(Failure{kUsage, error});
         for (int rate : bauds)
-            if (!IsModuleRate(rate)) {
-                ErrorPrintf("tm60ctl: --bauds: %d is no rate of the module (%s)\n", rate,
-                            RatesText().c_str());
-                return kUsage;
-            }
+            if (!IsModuleRate(rate))
+                return Report(Failure{kUsage, "--bauds: " + std::to_string(rate) +
+                                                  " is no rate of the module (" + RatesText() +
+                                                  ")"});
     }
     const std::vector<int> addresses =
-        ParseNumberList(o.addresses, error, 0, protocol::kLastStation, "--addresses");
-    if (addresses.empty()) {
-        ErrorPrintf("tm60ctl: %s\n", error.c_str());
-        return kUsage;
-    }
+        ParseNumberList(given.addresses, error, 0, protocol::kLastStation, "--addresses");
+    if (addresses.empty())
+        return Report(Failure{kUsage, error});
     std::vector<Setting> settings;
     const std::vector<std::string> parities =
-        o.scanParity.empty() ? std::vector<std::string>{o.parity} : o.scanParity;
+        given.parities.empty() ? std::vector<std::string>{o.parity} : given.parities;
     for (int baud : bauds)
         for (const std::string& p : parities)
             settings.push_back({baud, p});
     CatchStopSignals();
-    Scanner scanner(o, std::move(ports), std::move(settings), addresses);
+    Scanner scanner(o, given.first, std::move(ports), std::move(settings), addresses);
     return scanner.Run();
+}
+
+} // namespace
+
+void AddScan(CLI::App& app, Command& chosen) {
+    auto s = std::make_shared<ScanOptions>();
+    auto* sub = app.add_subcommand("scan", "find modules on ports, rates, parities and addresses");
+    sub->add_option("--ports", s->ports,
+#ifdef _WIN32
+                    "comma-separated COMn (default: every port from COM1 to COM256 that opens)");
+#else
+                    "comma-separated device paths or COMn (default: the port table)");
+#endif
+    sub->add_option(
+        "--bauds", s->bauds,
+        "comma-separated rates (default: every rate of the module, 115200 down to 600)");
+    sub->add_option("--parity", s->parities, "none, odd, even; several are tried in turn")
+        ->delimiter(',')
+        ->check(CLI::IsMember(ParityNames()));
+    sub->add_option("--addresses", s->addresses,
+                    "0 (one probe a setting; the module tells its address), or a range or list "
+                    "such as 1-247 or 1,5,10-20");
+    sub->add_flag("--first", s->first, "stop at the first module found");
+    sub->callback([s, &chosen] {
+        chosen.run = [s](const Options& o) { return Scan(o, *s); };
+        chosen.needsPort = false;
+    });
 }
 
 } // namespace cli

@@ -1,10 +1,12 @@
 // tm60ctl scan: every port in parallel, each through its rates, parities and addresses.
 #pragma once
 
-#include "cli/options.h"
+#include "cli/command.h"
+
+#include <CLI/CLI.hpp>
 
 namespace cli {
 
-int Scan(const Options& o);
+void AddScan(CLI::App& app, Command& chosen);
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #include "cli/serve_program.h"
 
 #include "cli/exit_status.h"
+#include "cli/option_checks.h"
 #include "cli/output.h"
 #include "cli/value_io.h"
 
@@ -42,8 +43,37 @@ int RunServeProgram(const Options& o) {
     argv.push_back(nullptr);
     FlushOut();
     ::execv(program.c_str(), argv.data());
-    Error("serve: cannot run " + program + ": " + std::strerror(errno));
-    return kNoAnswer;
+    return Report(Failure{kNoAnswer, "serve: cannot run " + program + ": " + std::strerror(errno)});
+}
+
+CLI::App* AddServe(CLI::App& app, Options& o, Command& chosen) {
+    auto* serve = app.add_subcommand(
+        "serve", "poll modules on several lines and serve their metrics to Prometheus (read-only)");
+    serve->add_option("--listen", o.listen,
+                      "HOST:PORT of the metrics endpoint http://HOST:PORT/metrics, such as "
+                      "127.0.0.1:9860 or [::1]:9860");
+    serve
+        ->add_option("--line", o.serveLines,
+                     "PORT[@BAUD[/8N1]]=ADDRESSES, such as /dev/ttyUSB0=1-8 or "
+                     "/dev/ttyUSB1@19200/8E1=1,2; repeat it for every line (each is polled by "
+                     "a thread of its own)")
+        ->take_all();
+    serve->add_option("--config", o.serveConfig,
+                      "a YAML file of lines with named and labelled modules "
+                      "(/etc/tm60ctl/serve.yaml); --line adds lines to it");
+    serve->add_option("--web-config", o.webConfig,
+                      "TLS and basic auth in Prometheus's web configuration format "
+                      "(tls_server_config, basic_auth_users)");
+    serve->add_option("--values", o.serveValues,
+                      "what is polled: any values of tm60ctl names (ch1,ch2,module-temp)");
+    serve->add_option("--interval", o.serveInterval, "seconds between polls of a module")
+        ->check(Seconds(0.1, 86400.0, true));
+    serve->callback([&chosen] {
+        chosen.run = RunServeProgram;
+        chosen.needsPort = false;
+        chosen.catchStop = false;
+    });
+    return serve;
 }
 
 } // namespace cli

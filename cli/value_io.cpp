@@ -8,11 +8,11 @@
 
 namespace cli {
 
-std::unique_ptr<ModbusLink> OpenLine(const Options& o) {
+Result<std::unique_ptr<ModbusLink>> OpenLine(const Options& o) {
     std::string error;
     auto link = ModbusLink::Open(o, error);
     if (!link)
-        Error(error);
+        return Failure{kNoAnswer, error};
     return link;
 }
 
@@ -24,14 +24,6 @@ namespace {
 
 // Registers read in one frame at most; the module's block reads are short.
 constexpr std::uint16_t kMaxRun = 16;
-
-void Fail(ReadFailure* failure, const std::string& message, bool gone = false,
-          bool badCrc = false) {
-    if (failure)
-        *failure = {message, gone, badCrc};
-    else
-        Error(message);
-}
 
 } // namespace
 
@@ -73,38 +65,43 @@ std::string CheckModel(const Options& o, const ValueInfo& v) {
     return {};
 }
 
-// The values a command covers: those named (checked), or all the model offers; without a
-// model, those that are the same on every model.
-bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
-                  std::vector<const ValueInfo*>& out) {
+Result<ValueList> ChooseValues(const Options& o, const std::vector<std::string>& names,
+                               bool settingsOnly) {
+    ValueList out;
     if (names.empty()) {
         // Else the temperatures would be left out without a word.
         if (o.fine && !settingsOnly &&
-            !protocol::OfferedBy(protocol::Row(protocol::Id("ch1")), o.modelIndex, true)) {
-            Error("--fine: the " + ModelName(o.modelIndex) + " has no 0.01 degree registers");
-            return false;
-        }
+            !protocol::OfferedBy(protocol::Row(protocol::Id("ch1")), o.modelIndex, true))
+            return Failure{kUsage, "--fine: the " + ModelName(o.modelIndex) +
+                                       " has no 0.01 degree registers"};
         for (const ValueInfo& v : protocol::Values())
             if (protocol::OfferedBy(v, o.modelIndex, o.fine) && (!settingsOnly || v.writable()) &&
                 (o.modelIndex >= 0 || !DependsOnModel(v, o.fine)))
                 out.push_back(&v);
-        return true;
+        return out;
     }
     for (const std::string& name : names) {
         const ValueInfo* v = protocol::ValueNamed(name);
-        if (!v) {
-            Error("unknown value \"" + name + "\"; tm60ctl names lists them");
-            return false;
-        }
-        if (const std::string fault = CheckModel(o, *v); !fault.empty()) {
-            Error(fault);
-            return false;
-        }
+        if (!v)
+            return Failure{kUsage, "unknown value \"" + name + "\"; tm60ctl names lists them"};
+        if (const std::string fault = CheckModel(o, *v); !fault.empty())
+            return Failure{kUsage, fault};
         if (std::find(out.begin(), out.end(), v) == out.end())
             out.push_back(v);
     }
     // Output follows the catalogue's order.
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
+                  ValueList& out) {
+    auto chosen = ChooseValues(o, names, settingsOnly);
+    if (!chosen) {
+        Report(chosen.failure());
+        return false;
+    }
+    out.insert(out.end(), chosen->begin(), chosen->end());
     return true;
 }
 
@@ -124,11 +121,13 @@ int StatusOf(const ExchangeResult& r) {
     return kNoAnswer;
 }
 
-// Reads the registers of the values, neighbours in one frame. Fills words by register
-// address; returns the exit status.
-int ReadWords(ModbusLink& link, int station, const Options& o,
-              const std::vector<const ValueInfo*>& values,
-              std::map<std::uint16_t, std::uint16_t>& words, ReadFailure* failure) {
+Failure FailureOf(const ExchangeResult& r) {
+    return {StatusOf(r), r.status == ExchangeResult::Stopped ? std::string() : r.message};
+}
+
+Result<Words, ReadFailure> ReadWords(ModbusLink& link, int station, const Options& o,
+                                     const ValueList& values) {
+    Words words;
     std::vector<std::uint16_t> regs;
     for (const ValueInfo* v : values)
         regs.push_back(protocol::RegisterOf(*v, o.modelIndex, o.fine).address);
@@ -142,15 +141,19 @@ int ReadWords(ModbusLink& link, int station, const Options& o,
         const ExchangeResult r = link.Exchange(
             protocol::ReadRequest(static_cast<std::uint8_t>(station), regs[i], count));
         if (r.status != ExchangeResult::Ok) {
-            if (r.status != ExchangeResult::Stopped)
-                Fail(failure, r.message, r.gone, r.badCrc);
-            return StatusOf(r);
+            ReadFailure failure;
+            static_cast<Failure&>(failure) = FailureOf(r);
+            if (r.status != ExchangeResult::Stopped) {
+                failure.gone = r.gone;
+                failure.badCrc = r.badCrc;
+            }
+            return failure;
         }
         for (std::uint16_t k = 0; k < count; ++k)
             words[static_cast<std::uint16_t>(regs[i] + k)] = r.words[k];
         i = j;
     }
-    return kDone;
+    return words;
 }
 
 namespace {
@@ -222,17 +225,17 @@ nlohmann::ordered_json JsonOf(const protocol::Reading& r) {
     return nullptr;
 }
 
-int ReadValues(ModbusLink& link, int station, const Options& o,
-               const std::vector<const ValueInfo*>& values, std::vector<ValueRow>& rows,
-               ReadFailure* failure) {
-    std::map<std::uint16_t, std::uint16_t> words;
-    if (const int status = ReadWords(link, station, o, values, words, failure))
-        return status;
+Result<std::vector<NamedValue>, ReadFailure> ReadValues(ModbusLink& link, int station,
+                                                        const Options& o, const ValueList& values) {
+    auto words = ReadWords(link, station, o, values);
+    if (!words)
+        return words.failure();
+    std::vector<NamedValue> rows;
     for (const ValueInfo* v : values) {
-        const std::uint16_t raw = words[protocol::RegisterOf(*v, o.modelIndex, o.fine).address];
+        const std::uint16_t raw = (*words)[protocol::RegisterOf(*v, o.modelIndex, o.fine).address];
         rows.emplace_back(v, DecodeWord(*v, raw, o));
     }
-    return kDone;
+    return rows;
 }
 
 } // namespace cli

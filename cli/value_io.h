@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/options.h"
+#include "cli/result.h"
 #include "link/modbus_link.h"
 #include "protocol/values.h"
 
@@ -17,10 +18,15 @@
 
 namespace cli {
 
-using ValueRow = std::pair<const protocol::ValueInfo*, protocol::Reading>;
+// A value and what the module gave for it.
+using NamedValue = std::pair<const protocol::ValueInfo*, protocol::Reading>;
+// The former name, which serve/ still uses.
+using ValueRow = NamedValue;
 
-// Opens o's line; none, with the failure printed, when it does not open.
-std::unique_ptr<ModbusLink> OpenLine(const Options& o);
+using Words = std::map<std::uint16_t, std::uint16_t>; // by register address
+
+// Opens o's line; the failure is exit status 1.
+Result<std::unique_ptr<ModbusLink>> OpenLine(const Options& o);
 
 // One line on stderr: "tm60ctl: message".
 void Error(const std::string& message);
@@ -35,27 +41,30 @@ std::string NeedsModel(const protocol::ValueInfo& v);
 std::string CheckModel(const Options& o, const protocol::ValueInfo& v);
 
 // The values named (checked against the model), or all the model offers (without a
-// model: those the same on every model); false, with the message printed, for an unknown,
-// absent or model-dependent value.
+// model: those the same on every model), in the catalogue's order; refused (exit status
+// 2) for an unknown, absent or model-dependent value.
+using ValueList = std::vector<const protocol::ValueInfo*>;
+Result<ValueList> ChooseValues(const Options& o, const std::vector<std::string>& names,
+                               bool settingsOnly);
+// The same for serve/: false, with the message printed, when refused.
 bool SelectValues(const Options& o, const std::vector<std::string>& names, bool settingsOnly,
-                  std::vector<const protocol::ValueInfo*>& out);
+                  ValueList& out);
 
 int StatusOf(const ExchangeResult& r);
+// A failed exchange as a failure: its status and message (none after a stop).
+Failure FailureOf(const ExchangeResult& r);
 
-// Reads the values' registers; returns the exit status. A failure is printed, or put
-// into `failure` when one is given.
 // A failed read, as the long commands log it.
-struct ReadFailure {
-    std::string message;
+struct ReadFailure : Failure {
     bool gone = false;   // the device went away
     bool badCrc = false; // no answer but with a bad CRC
 };
-int ReadWords(ModbusLink& link, int station, const Options& o,
-              const std::vector<const protocol::ValueInfo*>& values,
-              std::map<std::uint16_t, std::uint16_t>& words, ReadFailure* failure = nullptr);
-int ReadValues(ModbusLink& link, int station, const Options& o,
-               const std::vector<const protocol::ValueInfo*>& values, std::vector<ValueRow>& rows,
-               ReadFailure* failure = nullptr);
+// Reads the values' registers, neighbours in one frame.
+Result<Words, ReadFailure> ReadWords(ModbusLink& link, int station, const Options& o,
+                                     const ValueList& values);
+// The same, decoded, in the order of `values`.
+Result<std::vector<NamedValue>, ReadFailure> ReadValues(ModbusLink& link, int station,
+                                                        const Options& o, const ValueList& values);
 
 // A register word of a value under the options' model and resolution; a sensor error
 // reads "error", a code without a name "code 12" (Undecoded, the code in `integer`).

@@ -2,6 +2,7 @@
 
 #include "cli/csv_file.h"
 #include "cli/exit_status.h"
+#include "cli/option_checks.h"
 #include "cli/output.h"
 #include "cli/schedule.h"
 #include "cli/time_text.h"
@@ -10,9 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace cli {
 
@@ -20,6 +25,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using protocol::ValueInfo;
+
+struct WatchOptions {
+    std::vector<std::string> names; // none: ch1 ch2
+    double interval = 1.0;          // seconds; 0: as fast as the line allows
+    long long count = 0;            // 0: no limit
+    double duration = 0;            // seconds; 0: no limit
+    std::string csv;
+    bool append = false;
+    std::string addresses;   // empty: --address
+    long long maxMissed = 0; // 0: no limit
+};
 
 // Per address and value: what the summary reports.
 struct Stats {
@@ -42,22 +58,20 @@ bool Numeric(const protocol::Reading& r) {
 class Watcher {
 public:
     // `csvOut`: the CSV rows go to stdout in place of the lines.
-    Watcher(const Options& o, std::vector<const ValueInfo*> values, std::vector<int> addresses,
-            CsvFile* csv, bool csvOut)
-        : o_(o), values_(std::move(values)), addresses_(std::move(addresses)), csv_(csv),
+    Watcher(const Options& o, const WatchOptions& w, std::vector<const ValueInfo*> values,
+            std::vector<int> addresses, CsvFile* csv, bool csvOut)
+        : o_(o), w_(w), values_(std::move(values)), addresses_(std::move(addresses)), csv_(csv),
           csvOut_(csvOut) {}
 
     int Run() {
-        std::string error;
-        link_ = ModbusLink::Open(o_, error);
-        if (!link_) {
-            Error(error);
-            return kNoAnswer;
-        }
+        auto opened = OpenLine(o_);
+        if (!opened)
+            return Report(opened.failure());
+        link_ = std::move(*opened);
         start_ = Clock::now();
         if (csvOut_ && !Out(CsvFile::Header(ColumnNames()) + "\n"))
             outputLost_ = true;
-        const long long intervalMs = static_cast<long long>(std::llround(o_.interval * 1000));
+        const long long intervalMs = static_cast<long long>(std::llround(w_.interval * 1000));
         for (long long k = 0; !StopAsked() && !outputLost_ && !tooManyMissed_; ++k) {
             if (TimeIsUp())
                 break;
@@ -67,13 +81,13 @@ public:
                 if (!outputLost_ && !tooManyMissed_)
                     Sample(address);
             // The last sample ends the run: no interval waited after it.
-            if (outputLost_ || tooManyMissed_ || (o_.count > 0 && k + 1 >= o_.count))
+            if (outputLost_ || tooManyMissed_ || (w_.count > 0 && k + 1 >= w_.count))
                 break;
             if (intervalMs > 0) {
                 // A fixed schedule: ticks a slow answer has passed are skipped.
                 long long next = NextTickMs(ElapsedMs(), intervalMs);
-                if (o_.duration > 0)
-                    next = std::min(next, static_cast<long long>(std::ceil(o_.duration * 1000)));
+                if (w_.duration > 0)
+                    next = std::min(next, static_cast<long long>(std::ceil(w_.duration * 1000)));
                 if (!SleepUnlessStopped(next - ElapsedMs()))
                     break;
             }
@@ -101,8 +115,8 @@ private:
     }
 
     bool TimeIsUp() const {
-        return o_.duration > 0 &&
-               std::chrono::duration<double>(Clock::now() - start_).count() >= o_.duration;
+        return w_.duration > 0 &&
+               std::chrono::duration<double>(Clock::now() - start_).count() >= w_.duration;
     }
 
     // Tries to reopen a port that went away, once a second; false when the run ends
@@ -124,17 +138,20 @@ private:
 
     void Sample(int address) {
         const auto when = std::chrono::system_clock::now();
-        std::vector<ValueRow> rows;
+        std::vector<NamedValue> rows;
         std::string failure;
         if (!link_) {
             failure = "the port is gone";
         } else {
-            ReadFailure f;
-            const int status = ReadValues(*link_, address, o_, values_, rows, &f);
+            auto read = ReadValues(*link_, address, o_, values_);
+            const int status = read ? kDone : read.failure().status;
             if (status == kStopped)
                 return; // the sample in progress is dropped, not logged as missed
-            failure = f.message;
-            if (status != kDone && f.gone) {
+            if (read)
+                rows = std::move(*read);
+            else
+                failure = read.failure().message;
+            if (!read && read.failure().gone) {
                 ErrorPrintf("tm60ctl: %s is gone; trying to reopen it every second\n",
                             o_.port.c_str());
                 link_.reset();
@@ -149,7 +166,7 @@ private:
         long long& inARow = missedInARow_[address];
         if (rows.empty()) {
             ++inARow;
-            if (o_.maxMissed > 0 && inARow >= o_.maxMissed) {
+            if (w_.maxMissed > 0 && inARow >= w_.maxMissed) {
                 Error(std::to_string(inARow) + " samples in a row missed at address " +
                       std::to_string(address) + "; stopping (--max-missed)");
                 tooManyMissed_ = true;
@@ -176,7 +193,7 @@ private:
     }
 
     void Print(std::chrono::system_clock::time_point when, int address,
-               const std::vector<ValueRow>& rows, const std::string& failure) {
+               const std::vector<NamedValue>& rows, const std::string& failure) {
         const std::string time = IsoTimestamp(when);
         bool sensorError = false;
         for (const auto& r : rows)
@@ -258,6 +275,7 @@ private:
     }
 
     const Options& o_;
+    const WatchOptions& w_;
     std::vector<const ValueInfo*> values_;
     std::vector<int> addresses_;
     CsvFile* csv_;
@@ -273,58 +291,79 @@ private:
     std::map<std::pair<int, const ValueInfo*>, Stats> stats_;
 };
 
-} // namespace
-
-int Watch(const Options& given) {
-    Options o = given;
-    std::vector<std::string> names = o.args;
+int Watch(const Options& o, const WatchOptions& w) {
+    std::vector<std::string> names = w.names;
     if (names.empty())
         names = {"ch1", "ch2"};
-    std::vector<const ValueInfo*> values;
-    if (!SelectValues(o, names, false, values))
-        return kUsage;
+    const auto chosen = ChooseValues(o, names, false);
+    if (!chosen)
+        return Report(chosen.failure());
+    const ValueList& values = *chosen;
     std::vector<int> addresses{o.address};
-    if (!o.watchAddresses.empty()) {
+    if (!w.addresses.empty()) {
         std::string error;
-        addresses =
-            ParseNumberList(o.watchAddresses, error, 0, protocol::kLastStation, "--address");
-        if (addresses.empty()) {
-            Error(error);
-            return kUsage;
-        }
+        addresses = ParseNumberList(w.addresses, error, 0, protocol::kLastStation, "--address");
+        if (addresses.empty())
+            return Report(Failure{kUsage, error});
         for (std::size_t i = 0; i < addresses.size(); ++i)
             if (std::find(addresses.begin(), addresses.begin() + static_cast<long>(i),
-                          addresses[i]) != addresses.begin() + static_cast<long>(i)) {
-                Error("--address: " + std::to_string(addresses[i]) + " is given twice");
-                return kUsage;
-            }
+                          addresses[i]) != addresses.begin() + static_cast<long>(i))
+                return Report(Failure{kUsage, "--address: " + std::to_string(addresses[i]) +
+                                                  " is given twice"});
     }
-    const bool csvOut = o.csv == "-";
-    if (csvOut && o.json) {
-        Error("--csv - and --json both write to standard output: give one of them, or a file "
-              "to --csv");
-        return kUsage;
-    }
-    if (csvOut && o.append) {
-        Error("--append goes on with a file; --csv - writes to standard output");
-        return kUsage;
-    }
+    const bool csvOut = w.csv == "-";
+    if (csvOut && o.json)
+        return Report(Failure{
+            kUsage, "--csv - and --json both write to standard output: give one of them, or a file "
+                    "to --csv"});
+    if (csvOut && w.append)
+        return Report(
+            Failure{kUsage, "--append goes on with a file; --csv - writes to standard output"});
     std::unique_ptr<CsvFile> csv;
-    if (!o.csv.empty() && !csvOut) {
+    if (!w.csv.empty() && !csvOut) {
         std::vector<std::string> columns;
         for (const ValueInfo* v : values)
             columns.push_back(v->name);
-        int status = kDone;
-        csv = CsvFile::Open(o.csv, o.append, columns, status);
-        if (!csv)
-            return status;
+        auto opened = CsvFile::Open(w.csv, w.append, columns);
+        if (!opened)
+            return Report(opened.failure());
+        csv = std::move(*opened);
     }
     CatchStopSignals();
-    Watcher watcher(o, values, addresses, csv.get(), csvOut);
+    Watcher watcher(o, w, values, addresses, csv.get(), csvOut);
     int status = watcher.Run();
     if (csv && !csv->Close() && status == kDone)
         status = kOutputFailed;
     return status;
+}
+
+} // namespace
+
+void AddWatch(CLI::App& app, Command& chosen) {
+    auto w = std::make_shared<WatchOptions>();
+    auto* sub = app.add_subcommand("watch", "log values over time");
+    sub->add_option("names", w->names, "value names (default: ch1 ch2)");
+    sub->add_option("--interval", w->interval,
+                    "seconds between samples; 0: as fast as the line allows")
+        ->check(Seconds(0.0, 86400.0, true));
+    sub->add_option("--count", w->count, "stop after this many samples")
+        ->transform(WholeNumber(1, LLONG_MAX));
+    sub->add_option("--duration", w->duration, "stop after this many seconds")
+        ->check(Seconds(0.0, 1e9, false));
+    sub->add_option("--csv", w->csv,
+                    "also write the samples to this CSV file; - writes the CSV to stdout "
+                    "in place of the lines");
+    sub->add_flag("--append", w->append, "append to an existing CSV file");
+    sub->add_option("--max-missed", w->maxMissed,
+                    "stop with exit status 1 after this many missed samples in a row at one "
+                    "address")
+        ->transform(WholeNumber(1, LLONG_MAX));
+    sub->add_option("--address", w->addresses,
+                    "comma-separated station addresses to poll in turn (default: -a)");
+    sub->callback([w, &chosen] {
+        chosen.run = [w](const Options& o) { return Watch(o, *w); };
+        chosen.stopIsItsEnd = true;
+    });
 }
 
 } // namespace cli

@@ -2,10 +2,12 @@
 // or Ctrl-C, to the terminal and a CSV file, through faults and unplugged adapters.
 #pragma once
 
-#include "cli/options.h"
+#include "cli/command.h"
+
+#include <CLI/CLI.hpp>
 
 namespace cli {
 
-int Watch(const Options& o);
+void AddWatch(CLI::App& app, Command& chosen);
 
 } // namespace cli
