@@ -55,10 +55,10 @@
 #define SET(name, parent, caption, x, y, w, h, pt, tip, write)
 #endif
 #ifndef VALUE
-#define VALUE(frame, caption, x, y, w, h, box, text, bx, by, bw, bh, tip, row, read, rcaption, \
-              rx, ry, rw, rh)                                                               \
-    FRAME(frame, Window, caption, x, y, w, h, kFramePt, NO_TIP)                               \
-    VALUE_BOX(box, frame, text, bx, by, bw, bh, tip, row, Empty)                              \
+#define VALUE(frame, caption, x, y, w, h, box, text, bx, by, bw, bh, tip, row, read, rcaption, rx, \
+              ry, rw, rh)                                                                          \
+    FRAME(frame, Window, caption, x, y, w, h, kFramePt, NO_TIP)                                    \
+    VALUE_BOX(box, frame, text, bx, by, bw, bh, tip, row, Empty)                                   \
     READ(read, frame, rcaption, rx, ry, rw, rh, 0, ReadOf(row), false)
 #endif
 

@@ -60,11 +60,11 @@ constexpr bool ShownInList(std::string_view row) {
 
 // The binding table, from the controls' lines. A line naming a row the table does not have
 // does not compile.
-#define VALUE_BOX(name, parent, text, x, y, w, h, tip, row, clear)                                \
-    static_assert(protocol::HasRow(row), "no value row " row);                                   \
+#define VALUE_BOX(name, parent, text, x, y, w, h, tip, row, clear)                                 \
+    static_assert(protocol::HasRow(row), "no value row " row);                                     \
     static_assert(!ShownInList(row), "a code is shown in a list: " row);
-#define VALUE_LIST(name, parent, entries, x, y, w, h, pt, tip, row)                               \
-    static_assert(protocol::HasRow(row), "no value row " row);                                   \
+#define VALUE_LIST(name, parent, entries, x, y, w, h, pt, tip, row)                                \
+    static_assert(protocol::HasRow(row), "no value row " row);                                     \
     static_assert(ShownInList(row), "a list shows a code: " row);
 #include "shell/main_window_controls.h"
 
@@ -79,9 +79,9 @@ constexpr WriteBinding kWrites[] = {
 };
 
 constexpr ValueBinding kValues[] = {
-#define VALUE_BOX(name, parent, text, x, y, w, h, tip, row, clear)                                \
+#define VALUE_BOX(name, parent, text, x, y, w, h, tip, row, clear)                                 \
     {Id(row), &U::name, Clear::clear},
-#define VALUE_LIST(name, parent, entries, x, y, w, h, pt, tip, row)                               \
+#define VALUE_LIST(name, parent, entries, x, y, w, h, pt, tip, row)                                \
     {Id(row), nullptr, Clear::Blank, &U::name},
 #include "shell/main_window_controls.h"
 };
@@ -109,8 +109,7 @@ protocol::WriteInput InputOf(const frmMainUi& ui, const WriteBinding& b) {
     if (first->box)
         in.field1 = Text(ui.*first->box);
     if (b.write.pair())
-        if (const ValueBinding* second =
-                BindingOf(protocol::IdAt(b.write.value().index() + 1));
+        if (const ValueBinding* second = BindingOf(protocol::IdAt(b.write.value().index() + 1));
             second && second->box)
             in.field2 = Text(ui.*second->box);
     return in;

@@ -141,32 +141,32 @@ void frmMain::BuildControls() {
     ui_.Window = this;
 
 #define NO_TIP nullptr
-#define LABEL(name, parent, caption, x, y, w, h, pt, bold, style)                                 \
+#define LABEL(name, parent, caption, x, y, w, h, pt, bold, style)                                  \
     ui_.name = Styled(#name, new QLabel(Tr(caption), ui_.parent), pt, bold, style);                \
-    ui_.name->setAlignment(Qt::AlignCenter);                                                     \
+    ui_.name->setAlignment(Qt::AlignCenter);                                                       \
     Place(ui_.name, x, y, w, h);
-#define CHECK(name, parent, caption, x, y, w, h, pt, bold, style)                                 \
+#define CHECK(name, parent, caption, x, y, w, h, pt, bold, style)                                  \
     ui_.name = Styled(#name, new QCheckBox(Tr(caption), ui_.parent), pt, bold, style);             \
     Place(ui_.name, x, y, w, h);
-#define FRAME(name, parent, caption, x, y, w, h, pt, tip)                                         \
-    ui_.name = Frame(#name, ui_.parent, caption, x, y, w, h, pt);                                \
+#define FRAME(name, parent, caption, x, y, w, h, pt, tip)                                          \
+    ui_.name = Frame(#name, ui_.parent, caption, x, y, w, h, pt);                                  \
     Tip(ui_.name, tip);
-#define LIST(name, parent, entries, x, y, w, h, pt, tip)                                          \
-    ui_.name = List(#name, ui_.parent, entries, x, y, w, h, pt);                                 \
+#define LIST(name, parent, entries, x, y, w, h, pt, tip)                                           \
+    ui_.name = List(#name, ui_.parent, entries, x, y, w, h, pt);                                   \
     Tip(ui_.name, tip);
-#define VALUE_LIST(name, parent, entries, x, y, w, h, pt, tip, row)                               \
+#define VALUE_LIST(name, parent, entries, x, y, w, h, pt, tip, row)                                \
     LIST(name, parent, entries, x, y, w, h, pt, tip)
-#define BOX(name, parent, text, x, y, w, h, tip)                                                  \
-    ui_.name = TextBox(#name, ui_.parent, text, x, y, w, h);                                     \
+#define BOX(name, parent, text, x, y, w, h, tip)                                                   \
+    ui_.name = TextBox(#name, ui_.parent, text, x, y, w, h);                                       \
     Tip(ui_.name, tip);
-#define VALUE_BOX(name, parent, text, x, y, w, h, tip, row, clear)                                \
+#define VALUE_BOX(name, parent, text, x, y, w, h, tip, row, clear)                                 \
     BOX(name, parent, text, x, y, w, h, tip)
-#define BUTTON(name, parent, caption, x, y, w, h, pt, tip)                                        \
-    ui_.name = Button(#name, ui_.parent, caption, x, y, w, h, pt);                               \
+#define BUTTON(name, parent, caption, x, y, w, h, pt, tip)                                         \
+    ui_.name = Button(#name, ui_.parent, caption, x, y, w, h, pt);                                 \
     Tip(ui_.name, tip);
-#define READ(name, parent, caption, x, y, w, h, pt, read, marks)                                  \
+#define READ(name, parent, caption, x, y, w, h, pt, read, marks)                                   \
     BUTTON(name, parent, caption, x, y, w, h, pt, NO_TIP)
-#define SET(name, parent, caption, x, y, w, h, pt, tip, write)                                    \
+#define SET(name, parent, caption, x, y, w, h, pt, tip, write)                                     \
     BUTTON(name, parent, caption, x, y, w, h, pt, tip)
 #include "shell/main_window_controls.h"
 #undef NO_TIP
