@@ -3,6 +3,7 @@
 #include "device/request_engine.h"
 #include "protocol/field_text.h"
 #include "protocol/models.h"
+#include "shell/binding_check.h"
 #include "shell/main_window.h"
 #include "shell/traffic_monitor.h"
 
@@ -53,19 +54,12 @@ struct ValueBinding {
 
 using U = frmMainUi;
 
-// A list shows a code's entry, a box the other values' numbers.
-constexpr bool ShownInList(std::string_view row) {
-    return protocol::Row(protocol::Id(row)).type == protocol::Type::Code;
-}
-
-// The binding table, from the controls' lines. A line naming a row the table does not have
-// does not compile.
+// The binding table, from the controls' lines. A line binding a row the table does not
+// have, or a row its control cannot show, does not compile.
 #define VALUE_BOX(name, parent, text, x, y, w, h, tip, row, clear)                                 \
-    static_assert(protocol::HasRow(row), "no value row " row);                                     \
-    static_assert(!ShownInList(row), "a code is shown in a list: " row);
+    static_assert(shell::CanShow(row, false), "no number row " row " for the box " #name);
 #define VALUE_LIST(name, parent, entries, x, y, w, h, pt, tip, row)                                \
-    static_assert(protocol::HasRow(row), "no value row " row);                                     \
-    static_assert(ShownInList(row), "a list shows a code: " row);
+    static_assert(shell::CanShow(row, true), "no code row " row " for the list " #name);
 #include "shell/main_window_controls.h"
 
 constexpr ReadBinding kReads[] = {
