@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 using protocol::GroupReadOf;
@@ -79,6 +80,16 @@ constexpr ValueBinding kValues[] = {
     {Id(row), nullptr, Clear::Blank, &U::name},
 #include "shell/main_window_controls.h"
 };
+
+// A value has one control: the one its reads fill and its set button takes from.
+constexpr bool EachValueBoundOnce() {
+    for (std::size_t i = 0; i < std::size(kValues); ++i)
+        for (std::size_t j = i + 1; j < std::size(kValues); ++j)
+            if (kValues[i].value == kValues[j].value)
+                return false;
+    return true;
+}
+static_assert(EachValueBoundOnce(), "a value is shown by two controls");
 
 std::string Text(const QLineEdit* box) {
     return box ? box->text().toStdString() : std::string();
