@@ -20,15 +20,6 @@ bool RequestEngine::Send(const protocol::Request& request) {
     return SendFrame(protocol::RequestFrame(request));
 }
 
-bool RequestEngine::SendCommand(const std::string& commandText) {
-    const std::optional<ByteArray> frame = CompleteFrame(commandText);
-    if (!frame) {
-        qCWarning(lcEngine) << "command text does not parse:" << commandText.c_str();
-        return false;
-    }
-    return SendFrame(*frame);
-}
-
 bool RequestEngine::SendFrame(const ByteArray& frame) {
     if (!comm_.PortOpen()) {
         emit Message(EngineMessage::PortNotOpen);
@@ -83,28 +74,29 @@ void RequestEngine::ProcessResponse() {
 }
 
 void RequestEngine::TakeResponse() {
-    recvFrame_ = comm_.GetData();
-    if (recvFrame_.size() < 2) {
-        if (!recvFrame_.empty())
+    // Everything gathered since the previous take is one block.
+    const ByteArray recvFrame = comm_.GetData();
+    if (recvFrame.size() < 2) {
+        if (!recvFrame.empty())
             qCInfo(lcEngine) << "dropped a stray byte";
         return;
     }
-    if (!CheckCRC(recvFrame_, static_cast<int>(recvFrame_.size()))) {
-        qCInfo(lcEngine) << "dropped" << recvFrame_.size() << "bytes: wrong CRC"
-                         << GetHEXString(recvFrame_).c_str();
+    if (!CheckCRC(recvFrame, static_cast<int>(recvFrame.size()))) {
+        qCInfo(lcEngine) << "dropped" << recvFrame.size() << "bytes: wrong CRC"
+                         << GetHEXString(recvFrame).c_str();
         return;
     }
     // A box shown below may run a nested loop in which a button replaces the request.
     const protocol::Request request = *pending_;
     switch (request.recipe.reply) {
     case protocol::Recipe::Echo:
-        if (protocol::EchoMatches(request, recvFrame_))
+        if (protocol::EchoMatches(request, recvFrame))
             emit Message(EngineMessage::ResetSucceeded);
         else
             qCInfo(lcEngine) << "not the echo of the communication reset";
         break;
     case protocol::Recipe::Values: {
-        const protocol::Decoded d = protocol::Decode(request, recvFrame_);
+        const protocol::Decoded d = protocol::Decode(request, recvFrame);
         if (d.refusal != protocol::Refusal::None)
             qCInfo(lcEngine) << "reply under request code" << request.recipe.code
                              << "not decoded:" << protocol::RefusalText(d.refusal);
@@ -115,7 +107,7 @@ void RequestEngine::TakeResponse() {
     case protocol::Recipe::Logged:
         break;
     }
-    emit FrameReceived(recvFrame_);
+    emit FrameReceived(recvFrame);
 }
 
 } // namespace device

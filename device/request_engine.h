@@ -14,7 +14,6 @@
 #include <QObject>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 class cComm;
 class UiTimer;
@@ -40,15 +39,10 @@ public:
 
     // The code of the request whose reply is expected next; kScanCode when none is.
     std::int32_t RequestCode() const { return pending_ ? pending_->recipe.code : kScanCode; }
-    // The block the latest response took from the port.
-    const ByteArray& RecvFrame() const { return recvFrame_; }
 
     // A request: it becomes the one replies are decoded by, then its frame goes out.
     // Ends a suspension. True when the frame went out.
     bool Send(const protocol::Request& request);
-    // The frame of a command text, sent as it is. A text that does not parse sends
-    // nothing.
-    bool SendCommand(const std::string& commandText);
 
     // During a scan the detector has the port and Timer1: the engine takes nothing and
     // touches no timer until Resume or the next Send. No request is pending meanwhile,
@@ -78,7 +72,6 @@ private:
     UiTimer& timer1_;
     // Before the first button, a write's: nothing is decoded.
     std::optional<protocol::Request> pending_ = protocol::Request{};
-    ByteArray recvFrame_;
     bool suspended_ = false;
     // A message box shown while a reply is handled runs a nested event loop, in which
     // the poll and Timer1 go on. A tick in there is held until the box has closed.

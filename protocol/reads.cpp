@@ -3,7 +3,6 @@
 #include "protocol/models.h"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace protocol {
 
@@ -114,9 +113,8 @@ Reading DecodeWord(const ValueRow& row, const Place& place, std::uint16_t word, 
         r.kind = Reading::Number;
         r.raw = static_cast<std::int32_t>(v);
         r.scale = place.scale;
-        r.text = ScaledText(v, place.scale);
-        // The number a script sees is the one the window shows.
-        r.number = std::strtod(r.text.c_str(), nullptr);
+        r.number = static_cast<double>(v) / place.scale;
+        r.text = NumberText(r.number);
         return r;
     }
     case Type::Unsigned:
@@ -134,11 +132,15 @@ Reading DecodeWord(const ValueRow& row, const Place& place, std::uint16_t word, 
     return r;
 }
 
-std::string ScaledText(float raw, int divisor) {
-    const float q = raw / static_cast<float>(divisor);
+std::string NumberText(double number) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, q, std::chars_format::fixed);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, static_cast<float>(number), std::chars_format::fixed);
     return std::string(buf, r.ptr);
+}
+
+std::string ScaledText(float raw, int divisor) {
+    return NumberText(static_cast<double>(raw) / divisor);
 }
 
 Request ProbeRequest() {

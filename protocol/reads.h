@@ -62,7 +62,7 @@ struct Reading {
         SensorError, // the sentinel: no valid reading
         Undecoded,   // a code beyond its table
     } kind = Undecoded;
-    double number = 0;        // Number
+    double number = 0;        // Number: the raw value over its scale
     std::int64_t integer = 0; // Integer
     std::string text;         // the number as the window shows it, or the code's meaning
     int index = -1;           // a code: its list index (the code less the model's base)
@@ -93,7 +93,11 @@ struct Decoded {
 // a value whose bytes are missing is left out.
 Decoded Decode(const Request& request, const ByteArray& block);
 
-// Scaled text: raw / divisor in single precision, shortest round-trip decimal text.
+// A reading's number as the window shows it: the shortest decimal text that reads back
+// as the same single-precision value. For a register value over a scale of up to 1000
+// this is the quotient in single precision written so, and reads back as `number`.
+std::string NumberText(double number);
+// Scaled text: raw / divisor, as NumberText writes it.
 std::string ScaledText(float raw, int divisor);
 
 // The scan's probe: the probe block, at address 0.

@@ -141,6 +141,14 @@ private:
     std::size_t index_;
 };
 
+// Whether the table has a row of that name; for checks at compile time.
+constexpr bool HasRow(std::string_view name) {
+    for (const ValueRow& r : rows::kTable)
+        if (rows::Same(r.name, name))
+            return true;
+    return false;
+}
+
 // The row of a name, for constant tables: a name without a row does not compile there.
 constexpr ValueId Id(std::string_view name) {
     for (std::size_t i = 0; i < rows::kCount; ++i)

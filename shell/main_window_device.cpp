@@ -3,6 +3,7 @@
 #include "device/request_engine.h"
 #include "protocol/field_text.h"
 #include "protocol/models.h"
+#include "shell/binding_check.h"
 #include "shell/main_window.h"
 #include "shell/traffic_monitor.h"
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 using protocol::GroupReadOf;
@@ -33,13 +35,11 @@ struct ReadBinding {
     bool colourRule = false; // fine readings off 25 degrees are marked red
 };
 
-// A set button, its write and the controls it takes its input from.
+// A set button and its write; it takes its input from the controls of the values it
+// writes.
 struct WriteBinding {
     Button button;
     protocol::WriteId write;
-    ListBox list = nullptr;
-    Box field1 = nullptr;
-    Box field2 = nullptr;
 };
 
 // How a read button clears the box of a value it reads.
@@ -55,70 +55,68 @@ struct ValueBinding {
 
 using U = frmMainUi;
 
-// clang-format off
+// The binding table, from the controls' lines. A line binding a row the table does not
+// have, or a row its control cannot show, does not compile.
+#define VALUE_BOX(name, parent, text, x, y, w, h, tip, row, clear)                                 \
+    static_assert(shell::CanShow(row, false), "no number row " row " for the box " #name);
+#define VALUE_LIST(name, parent, entries, x, y, w, h, pt, tip, row)                                \
+    static_assert(shell::CanShow(row, true), "no code row " row " for the list " #name);
+#include "shell/main_window_controls.h"
+
 constexpr ReadBinding kReads[] = {
-    {&U::Command8,  ReadOf("ch1")},          {&U::Command9,  ReadOf("ch2")},
-    {&U::Command12, GroupReadOf("ch1"), true}, {&U::Command25, ReadOf("module-temp")},
-    {&U::Command58, ReadOf("id")},           {&U::Command20, ReadOf("address")},
-    {&U::Command7,  ReadOf("baud")},         {&U::Command65, ReadOf("stop-bits")},
-    {&U::Command57, ReadOf("parity")},       {&U::Command10, ReadOf("sensor")},
-    {&U::Command15, ReadOf("update-speed")}, {&U::Command27, ReadOf("b1")},
-    {&U::Command40, ReadOf("b2")},           {&U::Command54, GroupReadOf("b1")},
-    {&U::Command2,  ReadOf("offset1")},      {&U::Command14, ReadOf("offset2")},
-    {&U::Command22, GroupReadOf("offset1")}, {&U::Command70, ReadOf("ntc1")},
-    {&U::Command69, ReadOf("ntc2")},         {&U::Command66, GroupReadOf("ntc1")},
+#define READ(name, parent, caption, x, y, w, h, pt, read, marks) {&U::name, read, marks},
+#include "shell/main_window_controls.h"
 };
 
 constexpr WriteBinding kWrites[] = {
-    {&U::Command6,  WriteOf("baud"),         &U::bt},
-    {&U::Command60, WriteOf("parity"),       &U::usart_PS},
-    {&U::Command64, WriteOf("stop-bits"),    &U::usart_stop},
-    {&U::Command11, WriteOf("sensor"),       &U::sensor_TYPE},
-    {&U::Command16, WriteOf("update-speed"), nullptr, &U::Update_speed},
-    {&U::Command21, WriteOf("address"),      nullptr, &U::fhGPRSaddr},
-    {&U::Command26, WriteOf("b1"),           nullptr, &U::Array_type_CH1},
-    {&U::Command41, WriteOf("b2"),           nullptr, &U::Array_type_CH2},
-    {&U::Command55, PairWriteOf("b1"),       nullptr, &U::Array_type_CH1, &U::Array_type_CH2},
-    {&U::Command3,  WriteOf("offset1"),      nullptr, &U::just1},
-    {&U::Command13, WriteOf("offset2"),      nullptr, &U::just2},
-    {&U::Command19, PairWriteOf("offset1"),  nullptr, &U::just1, &U::just2},
-    {&U::Command59, WriteOf("restart")},
-    {&U::Command61, WriteOf("comm-reset")},
+#define SET(name, parent, caption, x, y, w, h, pt, tip, write) {&U::name, write},
+#include "shell/main_window_controls.h"
 };
 
 constexpr ValueBinding kValues[] = {
-    {Id("ch1"),          &U::CH1},
-    {Id("ch2"),          &U::CH2},
-    {Id("module-temp"),  &U::NtcTemp,        Clear::Empty},
-    {Id("id"),           &U::random_ID,      Clear::Empty},
-    {Id("address"),      &U::fhGPRSaddr},
-    {Id("update-speed"), &U::Update_speed},
-    {Id("b1"),           &U::Array_type_CH1, Clear::Empty},
-    {Id("b2"),           &U::Array_type_CH2, Clear::Empty},
-    {Id("offset1"),      &U::just1},
-    {Id("offset2"),      &U::just2},
-    {Id("ntc1"),         &U::RES0,           Clear::Empty},
-    {Id("ntc2"),         &U::RES1,           Clear::Empty},
-    {Id("baud"),         nullptr, Clear::Blank, &U::bt},
-    {Id("sensor"),       nullptr, Clear::Blank, &U::sensor_TYPE},
-    {Id("stop-bits"),    nullptr, Clear::Blank, &U::usart_stop},
-    {Id("parity"),       nullptr, Clear::Blank, &U::usart_PS},
+#define VALUE_BOX(name, parent, text, x, y, w, h, tip, row, clear)                                 \
+    {Id(row), &U::name, Clear::clear},
+#define VALUE_LIST(name, parent, entries, x, y, w, h, pt, tip, row)                                \
+    {Id(row), nullptr, Clear::Blank, &U::name},
+#include "shell/main_window_controls.h"
 };
-// clang-format on
+
+// A value has one control: the one its reads fill and its set button takes from.
+constexpr bool EachValueBoundOnce() {
+    for (std::size_t i = 0; i < std::size(kValues); ++i)
+        for (std::size_t j = i + 1; j < std::size(kValues); ++j)
+            if (kValues[i].value == kValues[j].value)
+                return false;
+    return true;
+}
+static_assert(EachValueBoundOnce(), "a value is shown by two controls");
 
 std::string Text(const QLineEdit* box) {
     return box ? box->text().toStdString() : std::string();
 }
 
-// What a set button takes from its list and fields.
+const ValueBinding* BindingOf(protocol::ValueId value) {
+    for (const ValueBinding& b : kValues)
+        if (b.value == value)
+            return &b;
+    return nullptr;
+}
+
+// What a set button takes from the controls of its values: a list's selection or a
+// box's text; a pair takes the boxes of both.
 protocol::WriteInput InputOf(const frmMainUi& ui, const WriteBinding& b) {
     protocol::WriteInput in;
-    if (b.list)
-        in.listIndex = (ui.*b.list)->currentIndex();
-    if (b.field1)
-        in.field1 = Text(ui.*b.field1);
-    if (b.field2)
-        in.field2 = Text(ui.*b.field2);
+    const ValueBinding* first = BindingOf(b.write.value());
+    if (!first)
+        return in;
+    if (first->list)
+        in.listIndex = (ui.*first->list)->currentIndex();
+    if (first->box)
+        in.field1 = Text(ui.*first->box);
+    if (b.write.pair())
+        if (const ValueBinding* second = BindingOf(protocol::IdAt(b.write.value().index() + 1));
+            second && second->box)
+            in.field2 = Text(ui.*second->box);
     return in;
 }
 

@@ -2,6 +2,8 @@
 #include "protocol/reads.h"
 #include "protocol/writes.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace protocol;
@@ -251,6 +253,29 @@ TEST(ScaledText, ShortestDecimalOfTheFloatQuotient) {
     EXPECT_EQ(ScaledText(-32768, 100), "-327.68");
     EXPECT_EQ(ScaledText(32767, 10), "3276.7");
     EXPECT_EQ(ScaledText(30000, 10), "3000");
+}
+
+// Every word of a signed row, at both scales: the text is the single-precision quotient
+// written shortest, and the number a script sees reads back from that text.
+TEST(DecodeWord, TheNumberIsTheOneTheTextShows) {
+    const ValueRow& row = Row(Id("ch1"));
+    for (const Place* place : {&row.plain, &row.fine})
+        for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+            const auto word = static_cast<std::uint16_t>(w);
+            const Reading r = DecodeWord(row, *place, word, kModelN);
+            if (static_cast<std::int16_t>(word) == kTempSentinel) {
+                EXPECT_EQ(r.kind, Reading::SensorError);
+                continue;
+            }
+            const float quotient = static_cast<float>(static_cast<std::int16_t>(word)) /
+                                   static_cast<float>(place->scale);
+            char buf[64];
+            const auto end =
+                std::to_chars(buf, buf + sizeof buf, quotient, std::chars_format::fixed);
+            const std::string text(buf, end.ptr);
+            ASSERT_EQ(r.text, text) << "word " << w << " scale " << place->scale;
+            ASSERT_EQ(r.number, std::strtod(text.c_str(), nullptr)) << text;
+        }
 }
 
 struct PlanRow {

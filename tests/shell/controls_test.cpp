@@ -1,5 +1,6 @@
 // The window's lists and frames as a user meets them: the wheel over a list, and the
 // frame borders around the controls placed just below their captions.
+#include "shell/binding_check.h"
 #include "tests/support/window_fixture.h"
 
 #include <QApplication>
@@ -78,10 +79,26 @@ int BorderTop(QGroupBox* frame) {
     return -1;
 }
 
+// The check the binding lines are compiled under: a row of the table, in the control that
+// can show it.
+TEST(BindingCheck, TakesARowOfTheTableInAControlThatShowsIt) {
+    static_assert(shell::CanShow("ch1", false) && shell::CanShow("baud", true));
+    EXPECT_FALSE(shell::CanShow("supply", false)) << "no such row";
+    EXPECT_FALSE(shell::CanShow("", true)) << "no such row";
+    EXPECT_FALSE(shell::CanShow("baud", false)) << "a code in a box";
+    EXPECT_FALSE(shell::CanShow("ntc1", true)) << "a number in a list";
+}
+
+// The frames the lines of the window's controls make.
+constexpr int kFrames = 0
+#define FRAME(...) +1
+#include "shell/main_window_controls.h"
+    ;
+
 TEST_F(Controls, ControlsBelowACaptionSitInsideTheBorder) {
     frmMain& w = Load();
     const auto frames = w.findChildren<QGroupBox*>();
-    ASSERT_EQ(frames.size(), 14) << "every frame of the window";
+    ASSERT_EQ(frames.size(), kFrames) << "every frame of the window";
     for (QGroupBox* frame : frames) {
         SCOPED_TRACE(frame->title().toStdString());
         const int border = BorderTop(frame);
