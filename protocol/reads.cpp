@@ -102,35 +102,38 @@ std::vector<ValueId> ValuesRead(const Request& request) {
 
 Reading DecodeWord(const ValueRow& row, const Place& place, std::uint16_t word, int modelIndex) {
     Reading r;
+    float v = word;
     switch (row.type) {
-    case Type::Signed: {
-        float v = 0;
+    case Type::Signed:
         byte_to_Integer(v, static_cast<std::uint8_t>(word >> 8),
                         static_cast<std::uint8_t>(word & 0xFF));
         if (row.sentinel && v == kTempSentinel) {
             r.kind = Reading::SensorError;
             return r;
         }
-        r.kind = Reading::Number;
-        r.raw = static_cast<std::int32_t>(v);
-        r.scale = place.scale;
-        r.text = ScaledText(v, place.scale);
-        // The number a script sees is the one the window shows.
-        r.number = std::strtod(r.text.c_str(), nullptr);
-        return r;
-    }
+        break;
     case Type::Unsigned:
-        r.kind = Reading::Integer;
-        r.integer = word;
-        r.text = std::to_string(word);
-        return r;
+        // A whole word stays a whole number; a scaled one is a number like a signed one.
+        if (place.scale == 1) {
+            r.kind = Reading::Integer;
+            r.integer = word;
+            r.text = std::to_string(word);
+            return r;
+        }
+        break;
     case Type::Code:
         DecodeCode(row, word, modelIndex, r);
         return r;
     case Type::Command:
     case Type::Block:
-        break;
+        return r;
     }
+    r.kind = Reading::Number;
+    r.raw = static_cast<std::int32_t>(v);
+    r.scale = place.scale;
+    r.text = ScaledText(v, place.scale);
+    // The number a script sees is the one the window shows.
+    r.number = std::strtod(r.text.c_str(), nullptr);
     return r;
 }
 
