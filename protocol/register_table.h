@@ -78,7 +78,8 @@ inline constexpr ValueRow kTable[] = {
     Value("baud", T::Code, 0x001F).CodesOf(Codes::Baud).In("baud").Written(E::ListCode).LineSetting().Read(10),
     Value("stop-bits", T::Code, 0x0022).CodesOf(Codes::StopBits).Written(E::ListCode).LineSetting().Read(40),
     Value("parity", T::Code, 0x0023).CodesOf(Codes::Parity).Written(E::ListCode).LineSetting().Read(41),
-    Value("sensor", T::Code, 0x00DC, 1, D | H | P | K).CodesOf(Codes::Sensor).Written(E::ListCode).Read(11),
+    Value("sensor", T::Code, 0x00DC, 1, D | H | P | K).CodesOf(Codes::Sensor)
+        .Written(E::ListCode).Read(11),
     Value("update-speed", T::Unsigned, 0x0111, 1, D | H).Bounds(0, 0xFFFF)
         .Written(E::QuotientRemainder).Read(12).SimStart(1),
     Value("offset1", T::Signed, 0x01F4, kScaleFine, N | D | H).Coarse(0x02F8, kScaleCoarse, P | K)
