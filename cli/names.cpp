@@ -28,42 +28,6 @@ std::string Hex4(std::uint16_t a) {
     return buf;
 }
 
-// The part of a range text that holds for a model: "-327.68..327.67; P, K: -3276.8..3276.7"
-// is the first for N, D and H, the second for P and K; without a model, all of it.
-std::string ModelRange(const std::string& text, int modelIndex) {
-    if (modelIndex < 0 || text.find("; ") == std::string::npos)
-        return text;
-    std::string chosen = text.substr(0, text.find("; "));
-    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at + 2)) {
-        const std::string part = text.substr(at + 2, text.find("; ", at + 2) - at - 2);
-        const auto colon = part.find(": ");
-        if (colon != std::string::npos &&
-            part.substr(0, colon).find(ModelLetter(modelIndex)) != std::string::npos)
-            chosen = part.substr(colon + 2);
-    }
-    return chosen;
-}
-
-// "a..b" as two numbers, whole ones as whole numbers; false when the text is not that.
-bool AddBounds(json& entry, const std::string& text) {
-    const auto dots = text.find("..");
-    if (dots == std::string::npos)
-        return false;
-    json bounds[2];
-    const std::string parts[2] = {text.substr(0, dots), text.substr(dots + 2)};
-    for (int i = 0; i < 2; ++i) {
-        char* end = nullptr;
-        const double d = std::strtod(parts[i].c_str(), &end);
-        if (end == parts[i].c_str() || *end != '\0')
-            return false;
-        bounds[i] =
-            parts[i].find('.') == std::string::npos ? json(static_cast<long long>(d)) : json(d);
-    }
-    entry["min"] = bounds[0];
-    entry["max"] = bounds[1];
-    return true;
-}
-
 // A value's bounds or list in JSON for `names`: "min" and "max" as numbers, or "values"
 // as an array (for the sensor without a model: an array for each model).
 void AddRange(json& entry, const ValueInfo& v, int modelIndex) {
@@ -74,14 +38,8 @@ void AddRange(json& entry, const ValueInfo& v, int modelIndex) {
                 values.push_back(rate);
             return values;
         }
-        std::string text = protocol::RangeText(v, model);
-        for (std::size_t at = 0; at <= text.size();) {
-            const auto comma = text.find(", ", at);
-            values.push_back(text.substr(at, comma == std::string::npos ? comma : comma - at));
-            if (comma == std::string::npos)
-                break;
-            at = comma + 2;
-        }
+        for (const std::string& name : protocol::CodeNames(v, model))
+            values.push_back(name);
         return values;
     };
     if (v.codes == protocol::Codes::Sensor && modelIndex < 0) {
@@ -92,13 +50,13 @@ void AddRange(json& entry, const ValueInfo& v, int modelIndex) {
         entry["values"] = byModel;
     } else if (v.codes != protocol::Codes::None) {
         entry["values"] = list(modelIndex);
-    } else if (!AddBounds(entry, ModelRange(protocol::RangeText(v, modelIndex),
-                                            modelIndex < 0 ? protocol::kModelN : modelIndex))) {
-        const int model = modelIndex < 0 ? protocol::kModelN : modelIndex;
-        const double scale = protocol::RegisterOf(v, model, false).scale;
-        const bool isSigned = v.type == protocol::Type::Signed;
-        entry["min"] = (isSigned ? -32768 : 0) / scale;
-        entry["max"] = (isSigned ? 32767 : 65535) / scale;
+    } else if (const auto r = protocol::RangeOn(v, modelIndex)) {
+        // Whole numbers as whole numbers.
+        const auto number = [&](double x) {
+            return r->scale == 1 ? json(static_cast<long long>(x)) : json(x);
+        };
+        entry["min"] = number(r->low());
+        entry["max"] = number(r->high());
     }
 }
 
@@ -141,7 +99,7 @@ int Names(const Options& o) {
             }
         }
         const std::string access = v.writable() ? "read/write" : "read";
-        const std::string range = ModelRange(protocol::RangeText(v, model), model);
+        const std::string range = protocol::RangeText(v, model);
         table.push_back({v.name, reg, v.unit, range, models, access});
         entry["unit"] = v.unit;
         AddRange(entry, v, model);

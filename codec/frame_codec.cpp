@@ -141,9 +141,3 @@ std::string ByteText(std::int64_t x) {
     const auto low = static_cast<std::uint8_t>(static_cast<std::uint64_t>(x) & 0xFFu);
     return {kUpperHex[low >> 4], kUpperHex[low & 0x0F]};
 }
-
-std::string WordText(std::int64_t v) {
-    const auto word = static_cast<std::uint64_t>(v) & 0xFFFFu;
-    return ByteText(static_cast<std::int64_t>(word >> 8)) + " " +
-           ByteText(static_cast<std::int64_t>(word & 0xFFu));
-}

@@ -28,7 +28,8 @@ bool CheckCRC(const ByteArray& Data, int Nums);
 // Monitor text: two upper-case digits a byte, single spaces between; "" for no bytes.
 std::string GetHEXString(const ByteArray& bData);
 
-// Signed 16-bit value of high byte a and low byte B.
+// Signed 16-bit value of high byte a and low byte B, given as a float in Nums: the
+// name says integer, but the value is single precision, as the decoders divide it.
 void byte_to_Integer(float& Nums, std::uint8_t a, std::uint8_t B);
 
 // "300,600,1200" to integers; any piece that is not a decimal 32-bit integer gives no
@@ -44,6 +45,3 @@ std::string ByteText(std::int64_t x);
 
 // The value of a hex digit (either case), -1 for any other character.
 int HexDigit(char c);
-
-// A 16-bit value as "HH LL", high byte first, two's complement (-200 -> "FF 38").
-std::string WordText(std::int64_t v);

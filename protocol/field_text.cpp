@@ -1,10 +1,9 @@
 #include "protocol/field_text.h"
 
-#include "codec/frame_codec.h"
-
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace protocol {
 
@@ -59,13 +58,6 @@ std::optional<std::uint8_t> StationByte(std::string_view slaveAddressText) {
     if (!v)
         return std::nullopt;
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(*v) & 0xFFu);
-}
-
-std::optional<std::string> AddressByte(std::string_view slaveAddressText) {
-    const auto b = StationByte(slaveAddressText);
-    if (!b)
-        return std::nullopt;
-    return ByteText(*b);
 }
 
 } // namespace protocol

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace protocol {
@@ -20,9 +19,7 @@ std::optional<std::int64_t> RoundedInRange(double value, std::int64_t lo, std::i
 std::optional<std::int32_t> FieldInt32(std::string_view text);
 
 // The address byte of every request: the station address text as a 32-bit integer,
-// its low 8 bits as two upper-case hex digits.
-std::optional<std::string> AddressByte(std::string_view slaveAddressText);
-// The same as a number.
+// its low 8 bits.
 std::optional<std::uint8_t> StationByte(std::string_view slaveAddressText);
 
 } // namespace protocol

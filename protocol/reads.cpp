@@ -101,6 +101,7 @@ std::vector<ValueId> ValuesRead(const Request& request) {
 
 Reading DecodeWord(const ValueRow& row, const Place& place, std::uint16_t word, int modelIndex) {
     Reading r;
+    double value = word;
     switch (row.type) {
     case Type::Signed: {
         float v = 0;
@@ -110,25 +111,30 @@ Reading DecodeWord(const ValueRow& row, const Place& place, std::uint16_t word, 
             r.kind = Reading::SensorError;
             return r;
         }
-        r.kind = Reading::Number;
-        r.raw = static_cast<std::int32_t>(v);
-        r.scale = place.scale;
-        r.number = static_cast<double>(v) / place.scale;
-        r.text = NumberText(r.number);
-        return r;
+        value = v;
+        break;
     }
     case Type::Unsigned:
-        r.kind = Reading::Integer;
-        r.integer = word;
-        r.text = std::to_string(word);
-        return r;
+        // A whole word stays a whole number; a scaled one is a number like a signed one.
+        if (place.scale == 1) {
+            r.kind = Reading::Integer;
+            r.integer = word;
+            r.text = std::to_string(word);
+            return r;
+        }
+        break;
     case Type::Code:
         DecodeCode(row, word, modelIndex, r);
         return r;
     case Type::Command:
     case Type::Block:
-        break;
+        return r;
     }
+    r.kind = Reading::Number;
+    r.raw = static_cast<std::int32_t>(value);
+    r.scale = place.scale;
+    r.number = value / place.scale;
+    r.text = NumberText(r.number);
     return r;
 }
 

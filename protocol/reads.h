@@ -56,8 +56,8 @@ std::vector<ValueId> ValuesRead(const Request& request);
 // One decoded register word.
 struct Reading {
     enum Kind {
-        Number,      // a signed value over its scale
-        Integer,     // an unsigned value, or a baud rate
+        Number,      // a register value over its scale
+        Integer,     // an unsigned value of scale 1, or a baud rate
         Text,        // a code's meaning
         SensorError, // the sentinel: no valid reading
         Undecoded,   // a code beyond its table
@@ -67,7 +67,7 @@ struct Reading {
     std::string text;         // the number as the window shows it, or the code's meaning
     int index = -1;           // a code: its list index (the code less the model's base)
     int scale = 1;            // Number: the register's scale
-    std::int32_t raw = 0;     // Number: the signed register value
+    std::int32_t raw = 0;     // Number: the register value, signed or not by its type
 };
 
 // A register word of a value, read from one of its registers under a model index.

@@ -1,7 +1,7 @@
 // The TM60 module's Modbus interface as data: one row per value, holding its registers
-// per model and resolution, type, scale, sentinel and code table, its name, unit and
-// range for tm60ctl, whether it can be written, and the window's request codes. The only
-// place where a register address, a request code or a code-table entry is spelled.
+// per model and resolution, type, scale, sentinel and code table, its name and unit for
+// tm60ctl, whether it can be written, and the window's request codes. The only place
+// where a register address, a request code or a code-table entry is spelled.
 #pragma once
 
 #include "protocol/firmware_codes.h"
@@ -53,9 +53,6 @@ constexpr const char* kDegrees = "°C";
 constexpr const char* kOhms = "Ω";
 constexpr Models N = ModelBit(kModelN), D = ModelBit(kModelD), H = ModelBit(kModelH),
                  P = ModelBit(kModelP), K = ModelBit(kModelK);
-constexpr const char* kTempRange = "-327.68..327.67";
-constexpr const char* kOffsetRange = "-327.68..327.67; P, K: -3276.8..3276.7";
-constexpr const char* kWordRange = "0..65535";
 
 // Window buttons reading two values at once.
 constexpr ReadGroup kTempAll{6, 2, false};
@@ -70,34 +67,34 @@ using T = Type;
 // clang-format off
 inline constexpr ValueRow kTable[] = {
     Value("ch1", T::Signed, 0x0028, kScaleCoarse).Fine(0x02A8, kScaleFine, N | D | H).Sentinel()
-        .For(kDegrees, kTempRange).Read(2).InGroup(kTempAll).SimStart(25.0),
+        .In(kDegrees).Read(2).InGroup(kTempAll).SimStart(25.0),
     Value("ch2", T::Signed, 0x0029, kScaleCoarse).Fine(0x02A9, kScaleFine, N | D | H).Sentinel()
-        .For(kDegrees, kTempRange).Read(3).InGroup(kTempAll).SimStart(25.3),
+        .In(kDegrees).Read(3).InGroup(kTempAll).SimStart(25.3),
     Value("module-temp", T::Signed, 0x0020, kScaleCoarse, N | K).Sentinel()
-        .For(kDegrees, "-3276.8..3276.7").Read(8).SimStart(26.8),
-    Value("id", T::Unsigned, 0x0021).For("", kWordRange).Read(7),
+        .In(kDegrees).Read(8).SimStart(26.8),
+    Value("id", T::Unsigned, 0x0021).Read(7),
     Value("address", T::Unsigned, 0x001E).Bounds(kFirstStation, kLastStation)
         .Written(E::QuotientRemainder).LineSetting().Read(9).SimStart(1),
-    Value("baud", T::Code, 0x001F).CodesOf(Codes::Baud).For("baud", "").Written(E::ListCode).LineSetting().Read(10),
+    Value("baud", T::Code, 0x001F).CodesOf(Codes::Baud).In("baud").Written(E::ListCode).LineSetting().Read(10),
     Value("stop-bits", T::Code, 0x0022).CodesOf(Codes::StopBits).Written(E::ListCode).LineSetting().Read(40),
     Value("parity", T::Code, 0x0023).CodesOf(Codes::Parity).Written(E::ListCode).LineSetting().Read(41),
     Value("sensor", T::Code, 0x00DC, 1, D | H | P | K).CodesOf(Codes::Sensor)
-        .For("", "the model's sensors").Written(E::ListCode).Read(11),
+        .Written(E::ListCode).Read(11),
     Value("update-speed", T::Unsigned, 0x0111, 1, D | H).Bounds(0, 0xFFFF)
         .Written(E::QuotientRemainder).Read(12).SimStart(1),
     Value("offset1", T::Signed, 0x01F4, kScaleFine, N | D | H).Coarse(0x02F8, kScaleCoarse, P | K)
-        .For(kDegrees, kOffsetRange).Written(E::Signed16).Read(31).InGroup(kOffsetAll)
+        .In(kDegrees).Written(E::Signed16).Read(31).InGroup(kOffsetAll)
         .PairWrite().SimStart(0),
     Value("offset2", T::Signed, 0x01F5, kScaleFine, N | D | H).Coarse(0x02F9, kScaleCoarse, P | K)
-        .For(kDegrees, kOffsetRange).Written(E::Signed16).Read(32).InGroup(kOffsetAll)
+        .In(kDegrees).Written(E::Signed16).Read(32).InGroup(kOffsetAll)
         .SimStart(-0.2),
-    Value("b1", T::Unsigned, 0x0258, 1, N).For("", "-32768..65535").WrapsUnsigned()
+    Value("b1", T::Unsigned, 0x0258, 1, N).WrapsUnsigned()
         .Written(E::Signed16).Read(20).InGroup(kBValueAll).PairWrite().SimStart(3950),
-    Value("b2", T::Unsigned, 0x0259, 1, N).For("", "-32768..65535").WrapsUnsigned()
+    Value("b2", T::Unsigned, 0x0259, 1, N).WrapsUnsigned()
         .Written(E::Signed16).Read(21).InGroup(kBValueAll).SimStart(3950),
-    Value("ntc1", T::Unsigned, 0x0668, 1, N).For(kOhms, kWordRange).Read(50).InGroup(kNtcAll)
+    Value("ntc1", T::Unsigned, 0x0668, 1, N).In(kOhms).Read(50).InGroup(kNtcAll)
         .SimStart(10000),
-    Value("ntc2", T::Unsigned, 0x0669, 1, N).For(kOhms, kWordRange).Read(51).InGroup(kNtcAll)
+    Value("ntc2", T::Unsigned, 0x0669, 1, N).In(kOhms).Read(51).InGroup(kNtcAll)
         .SimStart(10050),
     Value("restart", T::Command, 0x0025).Written(E::Command).Constant(kDefaultRestartCode),
     Value("comm-reset", T::Command, 0x0109).Written(E::Command, 4).EchoChecked()
@@ -119,6 +116,37 @@ constexpr bool ValuesFirst() {
     return true;
 }
 static_assert(ValuesFirst(), "the commands and the probe block come after every value");
+
+// A row's request codes: its read button's, its group's, its set button's.
+constexpr int CodeOf(const ValueRow& r, int which) {
+    return which == 0 ? r.readCode : which == 1 ? r.group.code : r.writeCode;
+}
+// Rows i < j of one group: the rows from i to j all carry its code, within its count.
+constexpr bool OneGroup(std::size_t i, std::size_t j) {
+    const ReadGroup& g = kTable[i].group;
+    if (j - i >= static_cast<std::size_t>(g.count))
+        return false;
+    for (std::size_t k = i; k <= j; ++k)
+        if (kTable[k].group.code != g.code)
+            return false;
+    return true;
+}
+// An answer is decoded by the code of its request, so no two buttons share a code; the
+// rows of a group share the group's.
+constexpr bool RequestCodesUnique() {
+    for (std::size_t i = 0; i < kCount; ++i)
+        for (int a = 0; a < 3; ++a) {
+            const int code = CodeOf(kTable[i], a);
+            if (code == kWriteCode)
+                continue;
+            for (std::size_t j = i; j < kCount; ++j)
+                for (int b = j == i ? a + 1 : 0; b < 3; ++b)
+                    if (CodeOf(kTable[j], b) == code && !(a == 1 && b == 1 && OneGroup(i, j)))
+                        return false;
+        }
+    return true;
+}
+static_assert(RequestCodesUnique(), "every read, group and write has a request code of its own");
 
 constexpr bool Same(const char* a, std::string_view b) {
     return std::string_view(a) == b;

@@ -52,8 +52,4 @@ ByteArray RequestFrame(const Request& r) {
     return b;
 }
 
-std::string CommandText(const Request& r) {
-    return GetHEXString(RequestBytes(r));
-}
-
 } // namespace protocol

@@ -53,7 +53,5 @@ Request WriteRequest(std::uint8_t station, std::uint16_t first, std::vector<std:
 ByteArray RequestBytes(const Request& r);
 // The frame on the wire: the bytes and their CRC, low byte first.
 ByteArray RequestFrame(const Request& r);
-// The command text of the request ("01 03 00 28 00 01"), as the monitor writes bytes.
-std::string CommandText(const Request& r);
 
 } // namespace protocol

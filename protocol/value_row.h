@@ -81,7 +81,6 @@ struct ValueRow {
     bool sentinel = false; // the raw value kTempSentinel means no valid reading
     Codes codes = Codes::None;
     const char* unit = "";
-    const char* range = ""; // for `names`, where the code tables and bounds do not give it
     // tm60ctl's own bounds of a whole number written (the window's encoder takes more).
     std::int32_t lowest = 0, highest = 0;
     bool wrapsUnsigned = false; // reads back unsigned what was written as 16-bit signed
@@ -119,10 +118,9 @@ struct ValueRow {
         r.codes = c;
         return r;
     }
-    constexpr ValueRow For(const char* u, const char* text) const {
+    constexpr ValueRow In(const char* u) const {
         ValueRow r = *this;
         r.unit = u;
-        r.range = text;
         return r;
     }
     constexpr ValueRow Bounds(std::int32_t lo, std::int32_t hi) const {
@@ -178,6 +176,42 @@ struct ValueRow {
         return r;
     }
 };
+
+// The numbers a register of a value holds, in whole steps of 1 / scale of its unit.
+struct Range {
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+    int scale = 1;
+
+    constexpr double low() const { return static_cast<double>(lowest) / scale; }
+    constexpr double high() const { return static_cast<double>(highest) / scale; }
+    constexpr bool operator==(const Range& o) const {
+        return lowest == o.lowest && highest == o.highest && scale == o.scale;
+    }
+    constexpr bool operator!=(const Range& o) const { return !(*this == o); }
+};
+
+// What a value's register holds: a whole number's own bounds where the row has them,
+// else the 16-bit word at the register's scale, signed or not; a value written signed
+// that reads back unsigned takes both. A code, command or block has no range.
+constexpr Range RangeOf(const ValueRow& row, const Place& place) {
+    const int s = place.scale;
+    if (row.highest > row.lowest)
+        return {row.lowest * s, row.highest * s, s};
+    if (row.wrapsUnsigned)
+        return {INT16_MIN, UINT16_MAX, s};
+    switch (row.type) {
+    case Type::Signed:
+        return {INT16_MIN, INT16_MAX, s};
+    case Type::Unsigned:
+        return {0, UINT16_MAX, s};
+    case Type::Code:
+    case Type::Command:
+    case Type::Block:
+        break;
+    }
+    return {0, 0, s};
+}
 
 constexpr ValueRow Value(const char* name, Type t, std::uint16_t address, int scale = 1,
                          Models models = kAllModels) {

@@ -3,7 +3,10 @@
 #include "protocol/field_text.h"
 #include "protocol/models.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace protocol {
@@ -78,6 +81,13 @@ std::string StepText(int decimals) {
     return decimals == 0 ? std::string("1") : "0." + std::string(decimals - 1, '0') + "1";
 }
 
+// The shortest text that reads back as the number: "-327.68", "65535".
+std::string BoundText(double x) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return std::string(buf, r.ptr);
+}
+
 } // namespace
 
 ValueRange Values() {
@@ -113,33 +123,89 @@ Reading DecodeWord(const ValueInfo& v, std::uint16_t raw, int modelIndex, bool f
     return DecodeWord(v, RegisterOf(v, modelIndex, fine), raw, modelIndex);
 }
 
-std::string RangeText(const ValueInfo& v, int modelIndex) {
-    std::string text;
-    const auto add = [&](const std::string& entry) { text += (text.empty() ? "" : ", ") + entry; };
+std::optional<Range> RangeOn(const ValueInfo& v, int modelIndex) {
+    if (v.codes != Codes::None || !v.readable())
+        return std::nullopt;
+    if (modelIndex == kNoModel) {
+        for (int m = 0; m < kModelCount; ++m)
+            if (OfferedBy(v, m, false) || OfferedBy(v, m, true))
+                return RangeOn(v, m);
+        return std::nullopt;
+    }
+    std::optional<Range> range;
+    for (bool fine : {false, true}) {
+        if (!OfferedBy(v, modelIndex, fine))
+            continue;
+        const Range r = RangeOf(v, RegisterOf(v, modelIndex, fine));
+        if (!range) {
+            range = r;
+            continue;
+        }
+        // Both registers hold it: the bounds nearer zero, at the finer step.
+        const double low = std::max(range->low(), r.low());
+        const double high = std::min(range->high(), r.high());
+        const int scale = std::max(range->scale, r.scale);
+        range = Range{static_cast<std::int32_t>(std::lround(low * scale)),
+                      static_cast<std::int32_t>(std::lround(high * scale)), scale};
+    }
+    return range;
+}
+
+std::vector<std::string> CodeNames(const ValueInfo& v, int modelIndex) {
+    std::vector<std::string> names;
     switch (v.codes) {
     case Codes::Baud:
         for (int rate : ModuleRates())
-            add(std::to_string(rate));
-        return text;
+            names.push_back(std::to_string(rate));
+        break;
     case Codes::StopBits:
     case Codes::Parity:
         // Each code as the decoder names it.
         for (std::size_t i = 0; i < CodeTableOf(v.codes, modelIndex).size; ++i)
-            add(DecodeWord(v, v.plain, static_cast<std::uint16_t>(i), modelIndex).text);
-        return text;
+            names.push_back(DecodeWord(v, v.plain, static_cast<std::uint16_t>(i), modelIndex).text);
+        break;
     case Codes::Sensor:
-        // Without a model, the row's text: each model has its own list.
-        if (modelIndex == kNoModel)
-            break;
-        for (std::size_t i = 0; i < SensorList(modelIndex).size; ++i)
-            add(SensorList(modelIndex)[i]);
-        return text;
+        // Each model has its own list.
+        if (modelIndex != kNoModel)
+            for (std::size_t i = 0; i < SensorList(modelIndex).size; ++i)
+                names.push_back(SensorList(modelIndex)[i]);
+        break;
     case Codes::None:
-        if (v.highest > v.lowest)
-            return std::to_string(v.lowest) + ".." + std::to_string(v.highest);
         break;
     }
-    return v.range;
+    return names;
+}
+
+std::string RangeText(const ValueInfo& v, int modelIndex) {
+    if (v.codes == Codes::Sensor && modelIndex == kNoModel)
+        return "the model's sensors";
+    if (v.codes != Codes::None) {
+        std::string text;
+        for (const std::string& name : CodeNames(v, modelIndex))
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
+    }
+    if (modelIndex != kNoModel) {
+        const auto r = RangeOn(v, modelIndex);
+        return r ? BoundText(r->low()) + ".." + BoundText(r->high()) : std::string();
+    }
+    // The models grouped by their range, in model order.
+    std::vector<std::pair<std::string, std::string>> groups; // range, letters
+    for (int m = 0; m < kModelCount; ++m) {
+        if (!RangeOn(v, m))
+            continue;
+        const std::string range = RangeText(v, m);
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& g) { return g.first == range; });
+        if (it == groups.end())
+            groups.push_back({range, std::string(1, kModelLetters[static_cast<std::size_t>(m)])});
+        else
+            it->second += std::string(", ") + kModelLetters[static_cast<std::size_t>(m)];
+    }
+    std::string text;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        text += i == 0 ? groups[i].first : "; " + groups[i].second + ": " + groups[i].first;
+    return text;
 }
 
 std::optional<EncodedWrite> EncodeValue(const ValueInfo& v, std::string_view text,
@@ -185,8 +251,9 @@ std::optional<EncodedWrite> EncodeValue(const ValueInfo& v, std::string_view tex
         }
         auto number = ParseFieldNumber(text);
         const auto whole = FieldInt32(text);
-        // The encoder writes any 32-bit number; the module takes only these.
-        if (v.highest > v.lowest && (!whole || *whole < v.lowest || *whole > v.highest))
+        // The encoder writes any 32-bit number; the register holds only its range.
+        const Range range = RangeOf(v, place);
+        if (!number || !RoundedInRange(*number * range.scale, range.lowest, range.highest))
             return refuse();
         // A value that reads back unsigned: 32768 and up are the words the encoder writes
         // for their 16-bit two's complement, so a read value can always be written back.

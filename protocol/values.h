@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace protocol {
 
@@ -33,8 +34,18 @@ const Place& RegisterOf(const ValueInfo& v, int modelIndex, bool fine);
 // Whether the value exists on the model; without a model, whether every model has it.
 bool OfferedBy(const ValueInfo& v, int modelIndex, bool fine);
 
-// What a value takes, for `names` and refusals: the code table's entries, the bounds, or
-// the row's own text; the sensors of the model where one is given.
+// The numbers a value takes on a model: what every register the model reads it from
+// holds (both resolutions of a temperature). Without a model, those of the first model
+// that has the value. None for a code value, or a model without the value.
+std::optional<Range> RangeOn(const ValueInfo& v, int modelIndex);
+
+// The entries a code value takes, as `read` names them: the module's baud rates, the
+// decoder's stop bits and parities, the model's sensors (none without a model).
+std::vector<std::string> CodeNames(const ValueInfo& v, int modelIndex);
+
+// What a value takes, for `names` and refusals: its entries, or its range as "a..b".
+// Without a model, each model's range: the first bare, others after their letters
+// ("-327.68..327.67; P, K: -3276.8..3276.7").
 std::string RangeText(const ValueInfo& v, int modelIndex = kNoModel);
 
 // The sensor list of a model, by sensor code minus the model's code base.

@@ -11,7 +11,7 @@ set(TM60_TEST_SUPPORT_SOURCES support/pty_pair.h support/pty_pair.cpp support/si
     support/process_stats.cpp support/line_emulator.h support/line_emulator.cpp
     support/line_setting_linux.cpp)
 set(TM60_PROTOCOL_TEST_SOURCES protocol/reads_test.cpp protocol/writes_test.cpp
-    protocol/register_table_test.cpp protocol/request_test.cpp)
+    protocol/register_table_test.cpp protocol/request_test.cpp protocol/ranges_test.cpp)
 set(TM60_CLI_TEST_SOURCES cli/tm60ctl_test.cpp cli/values_test.cpp cli/scan_watch_test.cpp
     cli/ctl_frames_test.cpp cli/ctl_run.h cli/ctl_run.cpp cli/output_test.cpp
     cli/schedule_test.cpp cli/firmware_codes_test.cpp cli/line_test.cpp

@@ -70,12 +70,10 @@ std::string TransportName(const testing::TestParamInfo<bool>& info) {
 TEST_P(Ctl, ReadsEveryValueOfEachModel) {
     struct Expect {
         const char* model;
-        std::vector<std::string> names; // the model's own beyond what every model has
         json values;
     };
     const Expect rows[] = {
         {"N",
-         {"module-temp", "b1", "b2", "ntc1", "ntc2"},
          {{"ch1", 25.0},
           {"ch2", 25.3},
           {"module-temp", 26.8},
@@ -89,14 +87,10 @@ TEST_P(Ctl, ReadsEveryValueOfEachModel) {
           {"b2", 3950},
           {"ntc1", 10000},
           {"ntc2", 10050}}},
-        {"D",
-         {"sensor", "update-speed"},
-         {{"sensor", "SHT3x"}, {"update-speed", 1}, {"offset2", -0.2}}},
-        {"H", {"sensor", "update-speed"}, {{"sensor", "SHT4x"}, {"update-speed", 1}}},
-        {"P", {"sensor"}, {{"sensor", "PT100"}, {"offset2", -0.2}}},
-        {"K",
-         {"sensor", "module-temp"},
-         {{"sensor", "K"}, {"module-temp", 26.8}, {"offset2", -0.2}}},
+        {"D", {{"sensor", "SHT3x"}, {"update-speed", 1}, {"offset2", -0.2}}},
+        {"H", {{"sensor", "SHT4x"}, {"update-speed", 1}}},
+        {"P", {{"sensor", "PT100"}, {"offset2", -0.2}}},
+        {"K", {{"sensor", "K"}, {"module-temp", 26.8}, {"offset2", -0.2}}},
     };
     for (const Expect& row : rows) {
         SCOPED_TRACE(row.model);
@@ -104,12 +98,14 @@ TEST_P(Ctl, ReadsEveryValueOfEachModel) {
         const CtlRun r = On({"-m", row.model, "read", "--json"});
         ASSERT_EQ(r.status, 0) << r.err;
         const json got = json::parse(r.out);
-        std::vector<std::string> keys, offered = row.names;
+        std::vector<std::string> keys, offered;
         for (auto it = got.begin(); it != got.end(); ++it)
             keys.push_back(it.key());
-        for (const char* every :
-             {"ch1", "ch2", "id", "address", "baud", "stop-bits", "parity", "offset1", "offset2"})
-            offered.push_back(every);
+        // Which model has which value is checked against the register map in values_test.
+        const int model = protocol::ModelIndexOfLetter(row.model).value();
+        for (const protocol::ValueInfo& v : protocol::Values())
+            if (protocol::OfferedBy(v, model, false))
+                offered.push_back(v.name);
         std::sort(keys.begin(), keys.end());
         std::sort(offered.begin(), offered.end());
         EXPECT_EQ(keys, offered);
@@ -855,6 +851,9 @@ TEST(CtlWithoutModule, NamesAlignsObeysTheModelAndGivesNumbers) {
     for (const json& e : k) {
         if (e.at("name") == "sensor") {
             EXPECT_TRUE(e.at("values").is_array());
+        }
+        if (e.at("name") == "ch1") {
+            EXPECT_EQ(e.at("max"), 3276.7) << "the TM60K reads ch1 in tenths only";
         }
     }
 }

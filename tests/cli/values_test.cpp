@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,26 +23,29 @@ std::vector<std::string> Offered(int model, bool fine) {
     return names;
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Module temperature on N and K; sensor type on D, H, P, K; update speed on D and H;
-// B values and NTC resistances on N only; the rest on every model.
+// B values and NTC resistances on N only; temperatures, offsets, ID and line settings on
+// every model. Without a model, a value is offered when every model has it.
 TEST(ValueNames, EachModelOffersItsRegisters) {
-    const std::vector<std::string> common = {"ch1",       "ch2",    "id",      "address", "baud",
-                                             "stop-bits", "parity", "offset1", "offset2"};
-    const auto with = [&](std::vector<std::string> more) {
-        more.insert(more.end(), common.begin(), common.end());
-        return Sorted(more);
-    };
-    EXPECT_EQ(Offered(kModelN, false), with({"module-temp", "b1", "b2", "ntc1", "ntc2"}));
-    EXPECT_EQ(Offered(kModelD, false), with({"sensor", "update-speed"}));
-    EXPECT_EQ(Offered(kModelH, false), with({"sensor", "update-speed"}));
-    EXPECT_EQ(Offered(kModelP, false), with({"sensor"}));
-    EXPECT_EQ(Offered(kModelK, false), with({"sensor", "module-temp"}));
-    EXPECT_EQ(Offered(kNoModel, false), Sorted(common)) << "without a model: what every model has";
+    const std::map<std::string, std::string> known = {
+        {"module-temp", "NK"}, {"sensor", "DHPK"},   {"update-speed", "DH"}, {"b1", "N"},
+        {"b2", "N"},           {"ntc1", "N"},        {"ntc2", "N"},          {"ch1", "NDHPK"},
+        {"ch2", "NDHPK"},      {"offset1", "NDHPK"}, {"offset2", "NDHPK"},   {"id", "NDHPK"},
+        {"address", "NDHPK"},  {"baud", "NDHPK"},    {"stop-bits", "NDHPK"}, {"parity", "NDHPK"}};
+    for (const auto& [name, models] : known) {
+        const ValueInfo* v = ValueNamed(name);
+        ASSERT_NE(v, nullptr) << name;
+        for (int m = 0; m < kModelCount; ++m)
+            EXPECT_EQ(OfferedBy(*v, m, false),
+                      models.find(kModelLetters[static_cast<std::size_t>(m)]) != std::string::npos)
+                << name << " on " << kModelLetters[static_cast<std::size_t>(m)];
+    }
+    for (const ValueInfo& v : Values()) {
+        bool everyModel = true;
+        for (int m = 0; m < kModelCount; ++m)
+            everyModel = everyModel && OfferedBy(v, m, false);
+        EXPECT_EQ(OfferedBy(v, kNoModel, false), everyModel) << v.name;
+    }
 }
 
 // The 0.01 degree temperatures exist on N, D and H only.
@@ -160,12 +164,12 @@ TEST_P(ValueText, WritesTheFrameOrIsRefused) {
     std::string error;
     const auto w = EncodeValue(*v, r.text, 1, r.model, error);
     if (*r.command == '\0') {
-        EXPECT_FALSE(w) << CommandText(w->request);
+        EXPECT_FALSE(w) << GetHEXString(RequestBytes(w->request));
         EXPECT_NE(error.find(r.value), std::string::npos) << error;
         return;
     }
     ASSERT_TRUE(w) << error;
-    EXPECT_EQ(Upper(CommandText(w->request)), r.command);
+    EXPECT_EQ(Upper(GetHEXString(RequestBytes(w->request))), r.command);
     const auto bytes = GetByteArrForHexString(r.command);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(w->address, (*bytes)[2] << 8 | (*bytes)[3]);

@@ -85,7 +85,6 @@ TEST(GetHEXString, UpperCaseSingleSpaces) {
 struct ByteRuleRow {
     std::int64_t value;
     const char* byte;
-    const char* word;
 };
 
 void PrintTo(const ByteRuleRow& r, std::ostream* os) {
@@ -96,19 +95,17 @@ class ByteRule : public testing::TestWithParam<ByteRuleRow> {};
 
 TEST_P(ByteRule, LowBitsAsUpperCaseDigits) {
     EXPECT_EQ(ByteText(GetParam().value), GetParam().byte);
-    EXPECT_EQ(WordText(GetParam().value), GetParam().word);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codec, ByteRule,
-    testing::Values(ByteRuleRow{0, "00", "00 00"}, ByteRuleRow{10, "0A", "00 0A"},
-                    ByteRuleRow{255, "FF", "00 FF"}, ByteRuleRow{300, "2C", "01 2C"},
-                    ByteRuleRow{-200, "38", "FF 38"}, ByteRuleRow{3950, "6E", "0F 6E"},
-                    ByteRuleRow{-32768, "00", "80 00"}),
-    [](const testing::TestParamInfo<ByteRuleRow>& info) {
-        const auto v = info.param.value;
-        return (v < 0 ? "Minus" : "Plus") + std::to_string(v < 0 ? -v : v);
-    });
+INSTANTIATE_TEST_SUITE_P(Codec, ByteRule,
+                         testing::Values(ByteRuleRow{0, "00"}, ByteRuleRow{10, "0A"},
+                                         ByteRuleRow{255, "FF"}, ByteRuleRow{300, "2C"},
+                                         ByteRuleRow{-200, "38"}, ByteRuleRow{3950, "6E"},
+                                         ByteRuleRow{-32768, "00"}),
+                         [](const testing::TestParamInfo<ByteRuleRow>& info) {
+                             const auto v = info.param.value;
+                             return (v < 0 ? "Minus" : "Plus") + std::to_string(v < 0 ? -v : v);
+                         });
 
 TEST(ByteToInteger, CornerValues) {
     struct Row {

@@ -52,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             const ByteArray frame = protocol::RequestFrame(plan.request);
             Require(frame.size() >= 8 && CheckCRC(frame, static_cast<int>(frame.size())));
-            const auto address = protocol::AddressByte(parts[0]);
-            Require(address.has_value());
-            Require(GetHEXString(ByteArray(frame.begin(), frame.begin() + 1)) == *address);
+            const auto station = protocol::StationByte(parts[0]);
+            Require(station.has_value() && frame.front() == *station);
         }
     return 0;
 }

@@ -73,7 +73,10 @@ void CheckReading(const protocol::ValueRow& row, const protocol::Reading& r, std
         return;
     }
     case protocol::Type::Unsigned:
-        Require(r.kind == Reading::Integer && r.integer == word);
+        // The word itself, or over its scale.
+        Require((r.kind == Reading::Integer && r.integer == word) ||
+                (r.kind == Reading::Number && r.raw == word && r.scale > 1 &&
+                 std::fabs(r.number * r.scale - word) < 0.01));
         return;
     case protocol::Type::Code: {
         const int code = word & 0xFF;

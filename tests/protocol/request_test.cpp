@@ -19,7 +19,8 @@ TEST_P(RequestBytesOf, Frame) {
     const RequestRow& r = GetParam();
     const ByteArray frame = RequestFrame(r.request);
     EXPECT_EQ(GetHEXString(frame), r.frame);
-    EXPECT_EQ(CommandText(r.request) + GetHEXString({frame.end() - 2, frame.end()}).insert(0, " "),
+    EXPECT_EQ(GetHEXString(RequestBytes(r.request)) +
+                  GetHEXString({frame.end() - 2, frame.end()}).insert(0, " "),
               r.frame);
 }
 

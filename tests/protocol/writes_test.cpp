@@ -3,10 +3,16 @@
 #include "protocol/writes.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace protocol;
 
 namespace {
+
+// The command text of a request: its bytes without the CRC.
+std::string Text(const Request& r) {
+    return GetHEXString(RequestBytes(r));
+}
 
 struct WriteRow {
     const char* name;
@@ -25,7 +31,7 @@ TEST_P(Write, CommandText) {
     const WritePlan plan = PlanWrite(r.op, {1, r.listIndex, r.field1, r.field2, r.model});
     EXPECT_EQ(plan.error, WriteError::None);
     EXPECT_EQ(plan.request.recipe.code, kWriteCode);
-    EXPECT_EQ(CommandText(plan.request), r.text);
+    EXPECT_EQ(Text(plan.request), r.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,11 +78,11 @@ TEST(Write, RestartAndCommunicationReset) {
     const WritePlan restart = PlanWrite(WriteOf("restart"), {1, -1, "", "", -1});
     EXPECT_EQ(restart.request.recipe.code, kWriteCode);
     EXPECT_EQ(restart.request.recipe.reply, Recipe::Logged);
-    EXPECT_EQ(CommandText(restart.request), "01 06 00 25 5A A5");
+    EXPECT_EQ(Text(restart.request), "01 06 00 25 5A A5");
     const WritePlan reset = PlanWrite(WriteOf("comm-reset"), {1, -1, "", "", -1});
     EXPECT_EQ(reset.request.recipe.code, 4);
     EXPECT_EQ(reset.request.recipe.reply, Recipe::Echo);
-    EXPECT_EQ(CommandText(reset.request), "01 06 01 09 A5 5A");
+    EXPECT_EQ(Text(reset.request), "01 06 01 09 A5 5A");
     const Request& r = reset.request;
     EXPECT_TRUE(EchoMatches(r, *CompleteFrame("01 06 01 09 A5 5A")));
     EXPECT_FALSE(EchoMatches(r, *CompleteFrame("01 06 01 09 5A A5"))) << "byte order";
@@ -89,13 +95,13 @@ TEST(Write, RestartAndCommunicationReset) {
 TEST(Write, RestartAndCommunicationResetWriteTheConfiguredCodes) {
     const FirmwareCodes codes{0x1234, 0xBEEF};
     const WriteInput in{7, -1, "", "", -1};
-    EXPECT_EQ(CommandText(PlanWrite(WriteOf("restart"), in, codes).request), "07 06 00 25 12 34");
+    EXPECT_EQ(Text(PlanWrite(WriteOf("restart"), in, codes).request), "07 06 00 25 12 34");
     const Request reset = PlanWrite(WriteOf("comm-reset"), in, codes).request;
-    EXPECT_EQ(CommandText(reset), "07 06 01 09 BE EF");
+    EXPECT_EQ(Text(reset), "07 06 01 09 BE EF");
     EXPECT_TRUE(EchoMatches(reset, *CompleteFrame("07 06 01 09 BE EF")));
     EXPECT_FALSE(EchoMatches(reset, *CompleteFrame("07 06 01 09 A5 5A")))
         << "the echo is compared with the code in use, not the default";
-    EXPECT_EQ(CommandText(PlanWrite(WriteOf("baud"), {7, 5, "", "", -1}, codes).request),
+    EXPECT_EQ(Text(PlanWrite(WriteOf("baud"), {7, 5, "", "", -1}, codes).request),
               "07 06 00 1F 00 05")
         << "other writes do not change";
 }
@@ -175,14 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRow{"SlaveAddressTooBig", WriteOf("baud"), "99999999999", "", -1}),
     [](const testing::TestParamInfo<BadRow>& info) { return std::string(info.param.name); });
 
-TEST(FieldText, AddressByteIsTheLowByteOfTheRoundedValue) {
-    EXPECT_EQ(AddressByte("1"), "01");
-    EXPECT_EQ(AddressByte("255"), "FF");
-    EXPECT_EQ(AddressByte("256"), "00");
-    EXPECT_EQ(AddressByte("2.5"), "02");
-    EXPECT_EQ(AddressByte(" 7 "), "07");
-    EXPECT_EQ(AddressByte("-1"), "FF");
-    EXPECT_FALSE(AddressByte(""));
+TEST(FieldText, StationByteIsTheLowByteOfTheRoundedValue) {
+    EXPECT_EQ(StationByte("1"), 0x01);
+    EXPECT_EQ(StationByte("255"), 0xFF);
+    EXPECT_EQ(StationByte("256"), 0x00);
+    EXPECT_EQ(StationByte("2.5"), 0x02);
+    EXPECT_EQ(StationByte(" 7 "), 0x07);
+    EXPECT_EQ(StationByte("-1"), 0xFF);
+    EXPECT_FALSE(StationByte(""));
 }
 
 } // namespace

@@ -99,6 +99,11 @@ TEST_F(Controls, ControlsBelowACaptionSitInsideTheBorder) {
     frmMain& w = Load();
     const auto frames = w.findChildren<QGroupBox*>();
     ASSERT_EQ(frames.size(), kFrames) << "every frame of the window";
+    // The described frames are among them; a frame added with a value is checked too.
+    for (const char* name :
+         {"Frame1", "Frame15", "Frame3", "Frame2", "Frame4", "Frame5", "Frame7", "Frame8",
+          "Frame24", "Frame23", "Frame6", "Frame11", "Frame9", "Frame10"})
+        EXPECT_TRUE(w.findChild<QGroupBox*>(name)) << name;
     for (QGroupBox* frame : frames) {
         SCOPED_TRACE(frame->title().toStdString());
         const int border = BorderTop(frame);

@@ -147,8 +147,9 @@ TEST_F(SimLine, CommunicationResetWorksOnlyJustAfterPowerUp) {
 
 TEST_F(SimLine, OtherFirmwareCodesRefuseTheDefaults) {
     Start({"--restart-code", "0x1234", "--reset-code", "0xbeef"});
-    const std::string defaultRestart = "01 06 00 25 " + WordText(protocol::kDefaultRestartCode);
-    const std::string defaultReset = "01 06 01 09 " + WordText(protocol::kDefaultCommResetCode);
+    // The firmware's default codes, 0x5AA5 and 0xA55A.
+    const std::string defaultRestart = "01 06 00 25 5A A5";
+    const std::string defaultReset = "01 06 01 09 A5 5A";
     EXPECT_EQ(GetHEXString(line->Request(defaultRestart.c_str())), GetHEXString(Frame("01 86 03")));
     EXPECT_EQ(GetHEXString(line->Request(defaultReset.c_str())), GetHEXString(Frame("01 86 03")));
     EXPECT_NE(sim->Log().find("restart with 0x5AA5 refused: this module takes 0x1234"),
