@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -288,7 +289,7 @@ private:
             return o_.timeoutMs;
         const int bits = 1 + 8 + (o_.parity == "none" ? 0 : 1) + o_.stopBits;
         const double ms = (8 + 13 + 3.5) * bits * 1000.0 / o_.baud + kAnswerMs;
-        return std::max(kMinTimeoutMs, static_cast<int>(ms + 0.5));
+        return std::max(kMinTimeoutMs, static_cast<int>(std::lround(ms)));
     }
 
     std::optional<int> NextFree() const {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -103,7 +104,8 @@ public:
           addresses_(std::move(addresses)) {}
 
     int Run() {
-        total_ = static_cast<long long>(ports_.size() * settings_.size() * addresses_.size());
+        total_ = static_cast<long long>(ports_.size()) * static_cast<long long>(settings_.size()) *
+                 static_cast<long long>(addresses_.size());
         start_ = Clock::now();
         std::vector<std::thread> workers;
         for (const auto& port : ports_)
@@ -143,7 +145,7 @@ private:
         // Request and answer (8 and 13 bytes) and the 3.5 characters of silence.
         const double chars = 8 + 13 + 3.5;
         const double ms = chars * BitsPerChar(s.parity, o_.stopBits) * 1000.0 / s.baud + kAnswerMs;
-        return std::max(kMinTimeoutMs, static_cast<int>(ms + 0.5));
+        return std::max(kMinTimeoutMs, static_cast<int>(std::lround(ms)));
     }
 
     void ScanPort(const std::string& name, const std::string& path) {
@@ -161,7 +163,8 @@ private:
             auto link = ModbusLink::Open(one, error);
             if (!link) {
                 Report("tm60ctl: " + name + " skipped: " + error + "\n");
-                done_ += static_cast<long long>(addresses_.size() * (settings_.size()));
+                done_ += static_cast<long long>(addresses_.size()) *
+                         static_cast<long long>(settings_.size());
                 return;
             }
             for (int address : addresses_) {

@@ -1,12 +1,13 @@
 #include "cli/time_text.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 namespace cli {
 
 std::string Duration(double seconds) {
-    const long long s = seconds < 0 ? 0 : static_cast<long long>(seconds + 0.5);
+    const long long s = seconds < 0 ? 0 : std::llround(seconds);
     char buf[32];
     if (s >= 3600)
         std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
