@@ -91,7 +91,11 @@ public:
     ~Browser() {
         if (pid_ <= 0)
             return;
-        Call("Browser.close");
+        try {
+            Call("Browser.close");
+        } catch (...) {
+            // It is killed below if it does not end.
+        }
         ::close(write_);
         for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

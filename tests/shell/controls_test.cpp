@@ -91,7 +91,7 @@ TEST(BindingCheck, TakesARowOfTheTableInAControlThatShowsIt) {
 
 // The frames the lines of the window's controls make.
 constexpr int kFrames = 0
-#define FRAME(...) +1
+#define FRAME(...) +1 // NOLINT(bugprone-macro-parentheses): a term of the sum
 #include "shell/main_window_controls.h"
     ;
 
